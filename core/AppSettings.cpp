@@ -1,0 +1,189 @@
+#include "core/AppSettings.h"
+#include "core/Json.h"
+
+namespace qx
+{
+
+juce::File configFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Quorvex")
+        .getChildFile ("config.json");
+}
+
+juce::String defaultHubUrl()
+{
+    return QX_DEFAULT_HUB_URL;
+}
+
+AppSettings parseAppSettings (const juce::String& text)
+{
+    AppSettings settings;
+    const auto parsed = juce::JSON::parse (text);
+
+    if (! isJsonObject (parsed))
+        return settings;
+
+    settings.hubUrl = parsed.getProperty ("hubUrl", {}).toString();
+    settings.lastInstrumentSlug = parsed.getProperty ("lastInstrumentSlug", {}).toString();
+    settings.onboardingSeen = (bool) parsed.getProperty ("onboardingSeen", false);
+    settings.termsAccepted = (bool) parsed.getProperty ("termsAccepted", false);
+    return settings;
+}
+
+AppSettings loadAppSettings()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("QX_HUB_URL", {});
+    const auto file = configFile();
+
+    auto settings = file.existsAsFile() ? parseAppSettings (file.loadFileAsString()) : AppSettings {};
+    settings.hubUrl = pickHubUrl (fromEnvironment, settings.hubUrl);
+    return settings;
+}
+
+juce::String pickHubUrl (const juce::String& fromEnvironment, const juce::String& fromConfig)
+{
+    if (isAllowedHubUrl (fromEnvironment))
+        return fromEnvironment.trim();
+
+    if (isAllowedHubUrl (fromConfig))
+        return fromConfig.trim();
+
+    return defaultHubUrl();
+}
+
+static bool isDecimalNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
+static bool isLoopbackHost (const juce::String& host)
+{
+    if (host == "localhost")
+        return true;
+
+    juce::StringArray parts;
+    parts.addTokens (host, ".", {});
+
+    if (parts.size() != 4)
+        return false;
+
+    for (const auto& part : parts)
+        if (! isDecimalNumber (part))
+            return false;
+
+    return parts[0].trimCharactersAtStart ("0") == "127";
+}
+
+bool isAllowedHubUrl (const juce::String& url)
+{
+    const auto trimmed = url.trim();
+    const auto schemeEnd = trimmed.indexOf ("://");
+
+    if (schemeEnd < 0)
+        return false;
+
+    const auto scheme = trimmed.substring (0, schemeEnd).toLowerCase();
+    auto authority = trimmed.substring (schemeEnd + 3);
+
+    if (const auto end = authority.indexOfAnyOf ("/?#"); end >= 0)
+        authority = authority.substring (0, end);
+
+    auto host = authority.substring (authority.lastIndexOfChar ('@') + 1);
+
+    if (const auto colon = host.indexOfChar (':'); colon >= 0)
+        host = host.substring (0, colon);
+
+    host = host.toLowerCase();
+
+    if (host.isEmpty())
+        return false;
+
+    if (isLoopbackHost (host))
+        return scheme == "http" || scheme == "https";
+
+    const juce::String domain (QX_SERVICE_DOMAIN);
+    return scheme == "https" && (host == domain || host.endsWith ("." + domain));
+}
+
+juce::String environmentName (const AppSettings& settings)
+{
+    auto host = settings.hubUrl;
+
+    if (const auto schemeEnd = host.indexOf ("://"); schemeEnd >= 0)
+        host = host.substring (schemeEnd + 3);
+
+    host = host.upToFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf (":", false, false);
+
+    if (host.contains ("localhost") || host.startsWith ("127."))
+        return "local";
+
+    for (auto* marker : { "preprod", "staging", "preview", ".dev" })
+        if (host.contains (marker))
+            return "preprod";
+
+    // Split at every dot, empty parts included: a bare address of four number groups.
+    juce::StringArray parts;
+    parts.addTokens (host, ".", {});
+
+    if (parts.size() == 4 && std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return p.containsOnly ("0123456789"); }))
+        return "preprod";
+
+    return "production";
+}
+
+//==============================================================================
+static juce::String withKey (const juce::String& json, const juce::Identifier& key, const juce::var& value)
+{
+    auto parsed = juce::JSON::parse (json);
+
+    if (! isJsonObject (parsed))
+        parsed = juce::var (new juce::DynamicObject());
+
+    parsed.getDynamicObject()->setProperty (key, value);
+    return juce::JSON::toString (parsed);
+}
+
+juce::String withLastInstrumentSlug (const juce::String& json, const juce::String& slug)
+{
+    return withKey (json, "lastInstrumentSlug", slug);
+}
+
+juce::String withTermsAccepted (const juce::String& json)
+{
+    return withKey (json, "termsAccepted", true);
+}
+
+juce::String withOnboardingSeen (const juce::String& json)
+{
+    return withKey (json, "onboardingSeen", true);
+}
+
+template <typename Transform>
+static void saveSetting (Transform&& transform)
+{
+    const auto file = configFile();
+    file.getParentDirectory().createDirectory();
+
+    const auto current = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+
+    // replaceWithText writes a temporary file beside config.json and moves it into place.
+    file.replaceWithText (transform (current), false, false, "\r\n");
+}
+
+void saveLastInstrumentSlug (const juce::String& slug)
+{
+    saveSetting ([&slug] (const juce::String& json) { return withLastInstrumentSlug (json, slug); });
+}
+
+void saveTermsAccepted()
+{
+    saveSetting ([] (const juce::String& json) { return withTermsAccepted (json); });
+}
+
+void saveOnboardingSeen()
+{
+    saveSetting ([] (const juce::String& json) { return withOnboardingSeen (json); });
+}
+
+} // namespace qx

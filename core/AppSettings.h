@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qx
+{
+
+/** The per-user settings of config.json, shared by every instance and both deliverables. */
+struct AppSettings
+{
+    juce::String hubUrl;
+    bool onboardingSeen = false;
+    bool termsAccepted = false;
+    juce::String lastInstrumentSlug;
+};
+
+/** "Quorvex/config.json" in the user's application-data folder. */
+juce::File configFile();
+
+/** Reads config.json afresh and chooses the service base URL. */
+AppSettings loadAppSettings();
+
+AppSettings parseAppSettings (const juce::String& text);
+
+/** The environment value, else the config value, each only when the allow-list accepts it;
+    else the built-in default. */
+juce::String pickHubUrl (const juce::String& fromEnvironment, const juce::String& fromConfig);
+
+bool isAllowedHubUrl (const juce::String& url);
+
+/** "local", "preprod" or "production", for the log and the support report. */
+juce::String environmentName (const AppSettings& settings);
+
+juce::String defaultHubUrl();
+
+void saveLastInstrumentSlug (const juce::String& slug);
+void saveTermsAccepted();
+void saveOnboardingSeen();
+
+juce::String withLastInstrumentSlug (const juce::String& json, const juce::String& slug);
+juce::String withTermsAccepted (const juce::String& json);
+juce::String withOnboardingSeen (const juce::String& json);
+
+} // namespace qx

@@ -1,0 +1,85 @@
+#include "core/QuorvexProcessor.h"
+
+#include "core/AppSettings.h"
+#include "editor/QuorvexEditor.h"
+
+QuorvexProcessor::QuorvexProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    selectRememberedInstrument();
+}
+
+QuorvexProcessor::~QuorvexProcessor() = default;
+
+void QuorvexProcessor::selectRememberedInstrument()
+{
+    const auto settings = qx::loadAppSettings();
+
+    for (const auto& row : qx::instrumentCatalogue)
+    {
+        if (settings.lastInstrumentSlug == row.slug)
+        {
+            if (juce::String (row.appName).isNotEmpty())
+                options.appName = row.appName;
+
+            break;
+        }
+    }
+}
+
+const juce::String QuorvexProcessor::getName() const
+{
+    return "Orvanel Transcription Plugin";
+}
+
+void QuorvexProcessor::prepareToPlay (double, int)
+{
+}
+
+void QuorvexProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    // The host's audio passes through untouched.
+}
+
+juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
+{
+    return new QuorvexEditor (*this);
+}
+
+void QuorvexProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto json = options.toJson();
+    const auto numBytes = json.getNumBytesAsUTF8();
+
+    if (numBytes == 0)
+    {
+        destData.reset();
+        return;
+    }
+
+    destData.setSize (numBytes);
+    destData.copyFrom (json.toRawUTF8(), 0, numBytes);
+}
+
+void QuorvexProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto text = (data == nullptr || sizeInBytes <= 0)
+                          ? juce::String()
+                          : juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+
+    options = qx::ConversionOptions::fromJson (text);
+}
+
+bool QuorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    return in == layouts.getMainOutputChannelSet() && in.size() > 0;
+}
+
+// The wrappers' entry point.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuorvexProcessor();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/ConversionOptions.h"
+
+/** The audio processor that the VST3 and standalone wrappers create, one per plug-in instance.
+    It publishes the plug-in's identity and buses, keeps the user's options in the host's project
+    and owns every long-lived object; the editor is a view that borrows them. */
+class QuorvexProcessor : public juce::AudioProcessor
+{
+public:
+    QuorvexProcessor();
+    ~QuorvexProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Public to the editor, which reads and writes them directly.
+    bool updateBannerDismissed = false;
+    qx::ConversionOptions options;
+    juce::String appId { "com.orvanel.quorvex" };
+    juce::String accountEmail;
+
+private:
+    void selectRememberedInstrument();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexProcessor)
+};

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "core/AppSettings.h"
+
+#include <cstdlib>
+
+namespace
+{
+const juce::String domain (QX_SERVICE_DOMAIN);
+
+struct UrlCase
+{
+    juce::String url;
+    bool allowed;
+};
+
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* n, const juce::String& value) : name (n) { setenv (name, value.toRawUTF8(), 1); }
+    ~ScopedEnvironment() { unsetenv (name); }
+
+private:
+    const char* name;
+};
+
+struct ConfigFileTest : ::testing::Test
+{
+    void SetUp() override { qx::configFile().getParentDirectory().deleteRecursively(); }
+    void TearDown() override { qx::configFile().getParentDirectory().deleteRecursively(); }
+
+    static void writeConfig (const juce::String& text)
+    {
+        qx::configFile().getParentDirectory().createDirectory();
+        qx::configFile().replaceWithText (text);
+    }
+};
+} // namespace
+
+TEST (HubUrl, AllowListAcceptsTheServiceDomainAndLoopbackOnly)
+{
+    const UrlCase cases[] {
+        { "https://api." + domain, true },
+        { "https://" + domain + "/v1", true },
+        { "  HTTPS://Api." + domain + "  ", true },
+        { "https://a.b." + domain + ":8443/x?y=1", true },
+        { "http://api." + domain, false },
+        { "https://evil" + domain, false },
+        { "https://" + domain + ".evil.test", false },
+        { "https://user@api." + domain, true },
+        { "https://api." + domain + "@evil.test", false },
+        { "https://evil.test?." + domain, false },
+        { "https://evil.test#." + domain, false },
+        { "http://localhost:3000/api", true },
+        { "https://LOCALHOST", true },
+        { "http://127.0.0.1:8080", true },
+        { "http://127.1.2.3", true },
+        { "http://127.0.0.1.example.test", false },
+        { "http://127.example.test", false },
+        { "http://128.0.0.1", false },
+        { "ftp://localhost", false },
+        { "localhost:3000", false },
+        { "https://", false },
+        { "https:///path", false },
+        { "", false },
+        { "http://[::1]:3000", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.url.toStdString());
+        EXPECT_EQ (qx::isAllowedHubUrl (c.url), c.allowed);
+    }
+}
+
+TEST (HubUrl, PicksEnvironmentThenConfigThenDefault)
+{
+    const auto subdomain = "  HTTPS://Staging." + domain + "  ";
+    EXPECT_EQ (qx::pickHubUrl (subdomain, "http://localhost:1"), "HTTPS://Staging." + domain);
+    EXPECT_EQ (qx::pickHubUrl ("http://api." + domain, "http://localhost:3000"), "http://localhost:3000");
+    EXPECT_EQ (qx::pickHubUrl ("", "https://evil.test"), qx::defaultHubUrl());
+    EXPECT_EQ (qx::pickHubUrl ("", ""), qx::defaultHubUrl());
+}
+
+TEST (HubUrl, EnvironmentNames)
+{
+    const std::pair<juce::String, const char*> cases[] {
+        { "http://localhost:3000/api", "local" },
+        { "http://127.0.0.1:9000", "local" },
+        { "https://staging.example.test", "preprod" },
+        { "https://preprod-api.example.test", "preprod" },
+        { "https://preview.example.test", "preprod" },
+        { "https://hub.example.dev", "preprod" },
+        { "http://192.168.1.20:3000", "preprod" },
+        { "http://10..0.1", "preprod" },
+        { "http://10.0.0", "production" },
+        { "https://api." + domain, "production" },
+        { qx::defaultHubUrl(), "production" },
+        { "https://Staging.example.test", "production" },
+    };
+
+    for (const auto& [url, name] : cases)
+    {
+        SCOPED_TRACE (url.toStdString());
+        qx::AppSettings settings;
+        settings.hubUrl = url;
+        EXPECT_EQ (qx::environmentName (settings), juce::String (name));
+    }
+}
+
+TEST (AppSettings, ParsesTheFourKeys)
+{
+    const auto settings = qx::parseAppSettings (R"({"hubUrl":"http://localhost:1","onboardingSeen":true,"termsAccepted":1,"lastInstrumentSlug":"guitar","other":5})");
+    EXPECT_EQ (settings.hubUrl, "http://localhost:1");
+    EXPECT_TRUE (settings.onboardingSeen);
+    EXPECT_TRUE (settings.termsAccepted);
+    EXPECT_EQ (settings.lastInstrumentSlug, "guitar");
+
+    for (auto* text : { "", "[true]", "not json", "3" })
+    {
+        const auto defaults = qx::parseAppSettings (text);
+        EXPECT_TRUE (defaults.hubUrl.isEmpty());
+        EXPECT_FALSE (defaults.onboardingSeen);
+        EXPECT_FALSE (defaults.termsAccepted);
+        EXPECT_TRUE (defaults.lastInstrumentSlug.isEmpty());
+    }
+}
+
+TEST_F (ConfigFileTest, LivesInTheApplicationDataFolder)
+{
+    const auto expected = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+                              .getChildFile ("Quorvex/config.json");
+    EXPECT_EQ (qx::configFile(), expected);
+}
+
+TEST_F (ConfigFileTest, LoadChoosesTheServiceAddress)
+{
+    EXPECT_EQ (qx::loadAppSettings().hubUrl, qx::defaultHubUrl());
+
+    writeConfig (R"({"hubUrl":" http://localhost:4000 ","termsAccepted":true})");
+    EXPECT_EQ (qx::loadAppSettings().hubUrl, "http://localhost:4000");
+    EXPECT_TRUE (qx::loadAppSettings().termsAccepted);
+
+    const ScopedEnvironment env ("QX_HUB_URL", "http://127.0.0.1:5000");
+    EXPECT_EQ (qx::loadAppSettings().hubUrl, "http://127.0.0.1:5000");
+}
+
+TEST_F (ConfigFileTest, AFolderNamedConfigJsonCountsAsMissing)
+{
+    qx::configFile().createDirectory();
+    const auto settings = qx::loadAppSettings();
+    EXPECT_EQ (settings.hubUrl, qx::defaultHubUrl());
+    EXPECT_FALSE (settings.termsAccepted);
+}
+
+TEST_F (ConfigFileTest, SaversKeepOtherKeysAndWriteCrLf)
+{
+    writeConfig ("{\n  \"hubUrl\": \"http://localhost:4000\",\n  \"custom\": [1, 2]\n}");
+
+    qx::saveOnboardingSeen();
+    qx::saveLastInstrumentSlug ("piano");
+    qx::saveTermsAccepted();
+
+    const auto text = qx::configFile().loadFileAsString();
+    const auto parsed = juce::JSON::parse (text);
+    EXPECT_EQ (parsed["hubUrl"].toString(), "http://localhost:4000");
+    EXPECT_EQ (parsed["custom"].size(), 2);
+    EXPECT_TRUE ((bool) parsed["onboardingSeen"]);
+    EXPECT_TRUE ((bool) parsed["termsAccepted"]);
+    EXPECT_EQ (parsed["lastInstrumentSlug"].toString(), "piano");
+
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_LT (text.indexOf ("hubUrl"), text.indexOf ("onboardingSeen"));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (qx::configFile().loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 0u);
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[0], '{'); // no byte-order mark
+
+    // No temporary file is left beside it.
+    EXPECT_EQ (qx::configFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (ConfigFileTest, SaversRecoverFromANonObjectFile)
+{
+    writeConfig ("[1, 2, 3]");
+    qx::saveTermsAccepted();
+
+    const auto parsed = juce::JSON::parse (qx::configFile().loadFileAsString());
+    ASSERT_TRUE (parsed.isObject());
+    EXPECT_TRUE ((bool) parsed["termsAccepted"]);
+    EXPECT_EQ (parsed.getDynamicObject()->getProperties().size(), 1);
+}
+
+TEST_F (ConfigFileTest, SaverCreatesTheFolder)
+{
+    ASSERT_FALSE (qx::configFile().getParentDirectory().exists());
+    qx::saveLastInstrumentSlug ("drums");
+    EXPECT_EQ (qx::loadAppSettings().lastInstrumentSlug, "drums");
+}
+
+TEST (AppSettings, TextTransformationsSetOneKey)
+{
+    EXPECT_EQ (juce::JSON::parse (qx::withLastInstrumentSlug ("", "bass"))["lastInstrumentSlug"].toString(), "bass");
+    EXPECT_TRUE ((bool) juce::JSON::parse (qx::withOnboardingSeen ("{\"onboardingSeen\":false}"))["onboardingSeen"]);
+    EXPECT_TRUE ((bool) juce::JSON::parse (qx::withTermsAccepted ("garbage"))["termsAccepted"]);
+}
