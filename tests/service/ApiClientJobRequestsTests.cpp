@@ -4,20 +4,13 @@
 
 using qx::test::ApiClientTest;
 using qx::test::FakeHub;
+using qx::test::str;
+using qx::test::utf8;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 namespace
 {
-std::string str (const juce::String& s)
-{
-    return s.toStdString();
-}
-
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
 
 juce::String serverError (int status)
 {
