@@ -2,8 +2,13 @@
 
 #ifdef _WIN32
 
+#ifndef NOMINMAX
+ #define NOMINMAX
+#endif
 #include <windows.h>
 #include <wincred.h>
+
+#pragma comment(lib, "advapi32.lib")
 
 namespace qx
 {

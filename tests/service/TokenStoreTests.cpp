@@ -234,7 +234,7 @@ TEST (TokenStoreWithoutSecretService, FailsEveryOperationCleanlyWhenNoBusIsThere
 {
     const auto output = runForText ({ "env", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quorvex-no-bus", QX_TOKEN_STORE_PROBE, uniquePrefix(), "save", "load", "delete", "load" });
 
-    EXPECT_EQ (juce::StringArray::fromLines (output.trim()), juce::StringArray ({ "save failed", "load empty", "delete done", "load empty" }));
+    EXPECT_EQ (output.trim(), "save failed\nload empty\ndelete done\nload empty");
 }
 
 TEST (TokenStoreWithoutSecretService, GivesUpOnABusThatNeverAnswers)
