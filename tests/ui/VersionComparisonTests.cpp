@@ -10,6 +10,17 @@ struct ComparisonCase
     juce::String b;
     int expected;
 };
+
+// Each case both ways round: swapping the sides must flip the answer.
+template <size_t size>
+void expectComparisons (const ComparisonCase (&cases)[size])
+{
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (qx::compareVersions (c.a, c.b), c.expected) << "\"" << c.a << "\" vs \"" << c.b << "\"";
+        EXPECT_EQ (qx::compareVersions (c.b, c.a), -c.expected) << "\"" << c.b << "\" vs \"" << c.a << "\"";
+    }
+}
 } // namespace
 
 TEST (VersionComparison, ComparesDottedVersionsPartByPart)
@@ -44,11 +55,7 @@ TEST (VersionComparison, ComparesDottedVersionsPartByPart)
         { "\t0.27\n", "0.26.2", 1 },
     };
 
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (qx::compareVersions (c.a, c.b), c.expected) << "\"" << c.a << "\" vs \"" << c.b << "\"";
-        EXPECT_EQ (qx::compareVersions (c.b, c.a), -c.expected) << "\"" << c.b << "\" vs \"" << c.a << "\"";
-    }
+    expectComparisons (cases);
 }
 
 TEST (VersionComparison, ReadsNumbersBeyondIntRangeWithoutOverflow)
@@ -66,11 +73,7 @@ TEST (VersionComparison, ReadsNumbersBeyondIntRangeWithoutOverflow)
         { "1.-" + juce::String::repeatedString ("9", 400), "1.0", -1 },
     };
 
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (qx::compareVersions (c.a, c.b), c.expected) << "\"" << c.a << "\" vs \"" << c.b << "\"";
-        EXPECT_EQ (qx::compareVersions (c.b, c.a), -c.expected) << "\"" << c.b << "\" vs \"" << c.a << "\"";
-    }
+    expectComparisons (cases);
 }
 
 TEST (VersionComparison, StripsWhiteSpaceAndOneLeadingV)
