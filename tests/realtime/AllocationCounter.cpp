@@ -22,7 +22,8 @@ inline void note()
 //==============================================================================
 // Under AddressSanitizer the allocator is the sanitizer's: its own hooks see every malloc and
 // every operator new, so nothing is replaced.
-#include <sanitizer/allocator_interface.h>
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, std::size_t),
+                                                          void (*onFree) (const volatile void*));
 
 namespace
 {
