@@ -46,9 +46,8 @@ static void processBlockWhileCapturing (benchmark::State& state)
     overruns += processor.capture.overrunCount.load();
     processor.capture.cancel();
 
-    const auto blockSeconds = blockSize / sampleRate;
-    state.counters["realtime_percent"] = benchmark::Counter ((double) state.iterations() * blockSeconds / 100.0,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The time per iteration is the cost of one block; its real-time share is that time divided
+    // by the block's duration, 512 / 48000 s = 10.67 ms.
     state.counters["overruns"] = overruns;
 }
 
