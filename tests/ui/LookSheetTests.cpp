@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <BinaryData.h>
+
 #include "support/Pixels.h"
 #include "ui/BrandFonts.h"
 #include "ui/InstrumentIcons.h"
@@ -187,6 +189,9 @@ TEST (LookSheet, RendersEveryButtonStyleTileAndIconToAPng)
         drawWidgets (g, laf, 90);
         drawTilesAndIcons (g, 210);
         drawGlyphLines (g, 390);
+
+        if (auto logo = juce::Drawable::createFromImageData (BinaryData::ORV_LogoBlanc_Horizontal_RVB_svg, (size_t) BinaryData::ORV_LogoBlanc_Horizontal_RVB_svgSize))
+            logo->drawWithin (g, { 960.0f, 100.0f, 160.0f, 34.0f }, juce::RectanglePlacement::centred, 1.0f);
     }
 
     const auto file = qx::test::writeTestOutputPng (sheet, "look-sheet.png");
