@@ -57,7 +57,7 @@ static bool isDecimalNumber (const juce::String& text)
     return text.isNotEmpty() && text.containsOnly ("0123456789");
 }
 
-static bool isLoopbackHost (const juce::String& host)
+bool isLoopbackHost (const juce::String& host)
 {
     if (host == "localhost")
         return true;

@@ -28,6 +28,9 @@ juce::String pickHubUrl (const juce::String& fromEnvironment, const juce::String
 
 bool isAllowedHubUrl (const juce::String& url);
 
+/** "localhost" or a dotted-decimal 127.x.x.x address (lower-case host, port removed). */
+bool isLoopbackHost (const juce::String& host);
+
 /** "local", "preprod" or "production", for the log and the support report. */
 juce::String environmentName (const AppSettings& settings);
 

@@ -1,6 +1,7 @@
 #include "core/QuorvexProcessor.h"
 
 #include "core/AppSettings.h"
+#include "core/Log.h"
 #include "editor/QuorvexEditor.h"
 
 QuorvexProcessor::QuorvexProcessor()
@@ -34,17 +35,54 @@ const juce::String QuorvexProcessor::getName() const
     return "Orvanel Transcription Plugin";
 }
 
-void QuorvexProcessor::prepareToPlay (double, int)
+void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
+    sampleRate = newSampleRate;
+    blockSize = maximumBlockSize;
+    capture.prepare (newSampleRate, maximumBlockSize);
+    configureForWrapper();
 }
 
-void QuorvexProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+bool QuorvexProcessor::hostIsPlaying()
+{
+    // JUCE's standalone wrapper installs a play head that never reports playing: the standalone
+    // program has no transport, so it always counts as playing.
+    if (wrapperType == wrapperType_Standalone)
+        return true;
+
+    if (auto* host = getPlayHead())
+    {
+        const auto position = host->getPosition();
+        return position.hasValue() && position->getIsPlaying();
+    }
+
+    return true;
+}
+
+void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // The host's audio passes through untouched.
+    capture.process (buffer, hostIsPlaying());
+}
+
+void QuorvexProcessor::configureForWrapper()
+{
+    if (startupLogged)
+        return;
+
+    startupLogged = true;
+    const auto settings = qx::loadAppSettings();
+
+    qx::logLine (juce::String ("app: ") + JucePlugin_VersionString
+                 + " / " + getWrapperTypeDescription (wrapperType)
+                 + " / host " + juce::PluginHostType().getHostDescription()
+                 + " / " + juce::SystemStats::getOperatingSystemName()
+                 + " / env " + qx::environmentName (settings));
 }
 
 juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
 {
+    configureForWrapper();
     return new QuorvexEditor (*this);
 }
 

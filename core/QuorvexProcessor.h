@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/CaptureEngine.h"
 #include "core/ConversionOptions.h"
+#include "core/PendingInputStore.h"
 
 /** The audio processor that the VST3 and standalone wrappers create, one per plug-in instance.
     It publishes the plug-in's identity and buses, keeps the user's options in the host's project
@@ -38,15 +40,25 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Writes the start-up line of the log once per processor; called by prepareToPlay and
+        createEditor, whichever comes first. */
+    void configureForWrapper();
+
     //==============================================================================
     // Public to the editor, which reads and writes them directly.
     bool updateBannerDismissed = false;
     qx::ConversionOptions options;
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    bool startupLogged = false;
     juce::String appId { "com.orvanel.quorvex" };
+    qx::CaptureEngine capture;
+    qx::PendingInputStore pendingInput;
     juce::String accountEmail;
 
 private:
     void selectRememberedInstrument();
+    bool hostIsPlaying();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexProcessor)
 };

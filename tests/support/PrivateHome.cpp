@@ -17,6 +17,11 @@ juce::File makePrivateHome()
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+
+    // Captures and job folders go under the temporary folder: keep them private to the run too.
+    const auto temp = home.getChildFile ("tmp");
+    temp.createDirectory();
+    setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
     unsetenv ("QX_HUB_URL");
     return home;
 }

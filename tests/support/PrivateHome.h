@@ -5,7 +5,7 @@
 namespace qx::test
 {
 
-/** Points HOME and the XDG folders of this process at a fresh folder, so settings, logs and
+/** Points HOME, TMPDIR and the XDG folders of this process at a fresh folder, so settings, logs and
     stored files never touch the developer's own and test processes never see each other's. */
 juce::File makePrivateHome();
 

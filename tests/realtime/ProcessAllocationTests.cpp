@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "core/QuorvexProcessor.h"
+#include "realtime/AllocationCounter.h"
+#include "support/MessageLoop.h"
+
+#include <thread>
+
+// The audio thread never allocates: every block of every capture state is counted here, with
+// the global operator new of this program replaced.
+namespace
+{
+using Engine = qx::CaptureEngine;
+
+const void* volatile sink = nullptr;
+
+struct Transport : juce::AudioPlayHead
+{
+    std::atomic<bool> playing { true };
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing.load());
+        return info;
+    }
+};
+
+/** Runs the processor's audio callback on its own thread, counting that thread's allocations,
+    until told to stop. The main thread meanwhile arms, stops and cancels. */
+struct CountedAudioThread
+{
+    CountedAudioThread (QuorvexProcessor& p, Transport& t)
+        : processor (p), transport (t), loud (2, 512), silent (2, 512), huge (2, 2000000)
+    {
+        loud.clear();
+        silent.clear();
+        huge.clear();
+
+        for (auto* buffer : { &loud, &huge })
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer->getWritePointer (ch), ch == 0 ? 0.5f : -0.25f, buffer->getNumSamples());
+
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~CountedAudioThread() { stop(); }
+
+    void stop()
+    {
+        done.store (true);
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run()
+    {
+        const qx::test::ScopedAllocationCounter counter;
+
+        while (! done.load())
+        {
+            switch (feed.load())
+            {
+                case Feed::silence: processor.processBlock (silent, midi); break;
+                case Feed::signal: processor.processBlock (loud, midi); break;
+                case Feed::overrun: processor.processBlock (huge, midi); break;
+            }
+
+            blocks.fetch_add (1);
+        }
+
+        allocations.store (counter.count());
+    }
+
+    bool waitForBlocks (int count)
+    {
+        const auto target = blocks.load() + count;
+        return qx::test::runMessageLoopUntil ([this, target] { return blocks.load() >= target; }, 10000);
+    }
+
+    enum class Feed
+    {
+        silence,
+        signal,
+        overrun
+    };
+
+    QuorvexProcessor& processor;
+    Transport& transport;
+    juce::AudioBuffer<float> loud, silent, huge;
+    juce::MidiBuffer midi;
+    std::atomic<Feed> feed { Feed::silence };
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<long> allocations { -1 };
+    std::thread thread;
+};
+} // namespace
+
+TEST (ProcessAllocation, CounterSeesAnAllocationOnItsOwnThreadOnly)
+{
+    std::atomic<bool> go { false };
+    std::thread other ([&go]
+                       {
+                           while (! go.load())
+                               std::this_thread::yield();
+                           delete new int (1);
+                       });
+
+    ASSERT_TRUE (qx::test::allocationsAreCounted());
+    const qx::test::ScopedAllocationCounter counter;
+    go.store (true);
+    other.join();
+    EXPECT_EQ (counter.count(), 0);
+
+    // Both kinds that the audio thread could reach: JUCE's heap blocks use malloc, strings new.
+    juce::HeapBlock<float> block (1000);
+    sink = block.get(); // escapes, so the compiler cannot drop the allocation
+    const auto afterMalloc = counter.count();
+    const juce::String text ("counted");
+    sink = text.toRawUTF8();
+    const auto afterNew = counter.count();
+
+    EXPECT_EQ (afterMalloc, 1);
+    EXPECT_EQ (afterNew, 2);
+}
+
+TEST (ProcessAllocation, AudioThreadAllocatesNothingInAnyCaptureState)
+{
+    ASSERT_TRUE (qx::test::allocationsAreCounted());
+    Transport transport;
+    QuorvexProcessor processor;
+    processor.setPlayHead (&transport);
+    processor.prepareToPlay (48000.0, 512);
+
+    int captures = 0;
+    juce::StringArray errors;
+    processor.capture.onCaptured = [&captures] (juce::File f, double, bool)
+    {
+        ++captures;
+        f.deleteFile();
+    };
+    processor.capture.onError = [&errors] (juce::String text) { errors.add (text); };
+
+    CountedAudioThread audio (processor, transport);
+    using Feed = CountedAudioThread::Feed;
+    const auto stateIs = [&processor] (int s) { return processor.capture.state.load() == s; };
+
+    // Idle, then armed through silence and a stopped transport, then capturing; the transport stops.
+    ASSERT_TRUE (audio.waitForBlocks (50));
+    processor.capture.arm();
+    ASSERT_TRUE (audio.waitForBlocks (50));
+    transport.playing.store (false);
+    audio.feed.store (Feed::signal);
+    ASSERT_TRUE (audio.waitForBlocks (50));
+    EXPECT_TRUE (stateIs (Engine::armed));
+    transport.playing.store (true);
+    ASSERT_TRUE (audio.waitForBlocks (400));
+    transport.playing.store (false);
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return captures == 1; }, 10000));
+    ASSERT_TRUE (audio.waitForBlocks (50));
+
+    // A stop request, with an overrun on the way.
+    transport.playing.store (true);
+    processor.capture.arm();
+    ASSERT_TRUE (audio.waitForBlocks (300));
+    audio.feed.store (Feed::overrun);
+    ASSERT_TRUE (audio.waitForBlocks (2));
+    audio.feed.store (Feed::signal);
+    EXPECT_GT (processor.capture.overrunCount.load(), 0);
+    processor.capture.requestStop();
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return captures == 2; }, 10000));
+
+    // The length limit.
+    processor.capture.maxSeconds = 2.5;
+    processor.capture.arm();
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return captures == 3; }, 10000));
+
+    // Cancels racing the audio thread, in every state.
+    for (int round = 0; round < 50; ++round)
+    {
+        processor.capture.arm();
+        ASSERT_TRUE (audio.waitForBlocks (round % 5));
+        processor.capture.cancel();
+    }
+
+    ASSERT_TRUE (audio.waitForBlocks (50));
+    audio.stop();
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+    EXPECT_EQ (audio.allocations.load(), 0) << "heap allocations on the audio thread";
+}
