@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
+
 namespace
 {
 using qx::test::FakeHub;
@@ -28,6 +30,8 @@ struct AuthManagerTest : qx::test::ApiClientTest
 
     void SetUp() override
     {
+        // The approval page is opened on the service address of the settings.
+        setenv ("QX_HUB_URL", hub.baseUrl().toRawUTF8(), 1);
         qx::setBrowserOpener ([this] (const juce::String& address) {
             opened.add (address);
             return true;
@@ -39,6 +43,7 @@ struct AuthManagerTest : qx::test::ApiClientTest
     {
         qx::setBrowserOpener ({});
         qx::deleteToken (appId);
+        unsetenv ("QX_HUB_URL");
     }
 
     std::function<void (bool, const juce::String&)> recordInto (std::shared_ptr<Outcome> outcome)
@@ -249,6 +254,7 @@ TEST_F (AuthManagerTest, ExpiredRequestAndUsedUpBudgetBothTimeOut)
 
     // Never approved: the budget runs out. A request id shorter than 8 characters is logged whole.
     hub.enqueue ("POST", "/api/desktop-auth/start", 200, R"({"requestId":"abc"})");
+    hub.setFixed ("POST", "/api/desktop-auth/poll", FakeHub::Answer { 202, "{}" });
     auth->setPollTimingForTesting (50, 400);
     auto budget = std::make_shared<Outcome>();
     auth->beginBrowserSignIn (recordInto (budget));
