@@ -305,3 +305,16 @@ TEST_F (AuthManagerTest, DestroyedManagerIsNeverCalledBack)
     qx::test::runMessageLoopFor (500);
     EXPECT_EQ (outcome->calls, 0);
 }
+
+TEST_F (AuthManagerTest, SignInSurvivesARestartOfTheProcess)
+{
+    auto outcome = std::make_shared<Outcome>();
+    auth->login (FakeHub::demoEmail, FakeHub::demoPassword, recordInto (outcome));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0 && outcome->ok; }));
+
+    // Another process, as the next start of the program would be, finds the same token.
+    juce::ChildProcess next;
+    ASSERT_TRUE (next.start (juce::StringArray { QX_TOKEN_STORE_PROBE, appId, "load" }));
+    const auto output = next.readAllProcessOutput().trim();
+    EXPECT_EQ (output, "load " + hub.demoToken());
+}
