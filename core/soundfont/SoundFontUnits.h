@@ -30,14 +30,14 @@ inline float timecentsToSeconds (float timecents)
 
 /** A length in samples, truncated. Key-scaled envelope times can reach far beyond what an int
     holds, so the count saturates instead of overflowing. */
-inline int secondsToSamples (double seconds, double sampleRate)
+inline int secondsToSamples (float seconds, float sampleRate)
 {
     const auto samples = seconds * sampleRate;
 
-    if (! (samples > -2147483648.0))
+    if (! (samples > -2147483648.0f))
         return samples != samples ? 0 : std::numeric_limits<int>::min();
 
-    if (samples >= 2147483647.0)
+    if (samples >= 2147483647.0f)
         return std::numeric_limits<int>::max();
 
     return (int) samples;

@@ -88,7 +88,7 @@ void VoiceEnvelope::nextSegment (int segmentToLeave, float outputRate)
                 {
                     const auto perSample = -9.226f / (float) n;
                     const auto length = parameters.sustain > 0.0f
-                                          ? secondsToSamples (std::log (parameters.sustain) / perSample, 1.0)
+                                          ? secondsToSamples (std::log (parameters.sustain) / perSample, 1.0f)
                                           : n;
                     return enter (decay, length, 1.0f, std::exp (perSample), true);
                 }
