@@ -223,20 +223,27 @@ TEST_F (AuthManagerTest, CancelWhileStartingIgnoresTheLateAnswer)
 
 TEST_F (AuthManagerTest, BeginCancelBeginOpensOnlyTheSecondPage)
 {
-    hub.enqueue ("POST", "/api/desktop-auth/start", FakeHub::Answer { 200, R"({"requestId":"first-request"})", "application/json", 300 });
+    FakeHub::Answer firstAnswer { 200, R"({"requestId":"first-request"})" };
+    firstAnswer.hold = true;
+    hub.enqueue ("POST", "/api/desktop-auth/start", firstAnswer);
 
     auto first = std::make_shared<Outcome>();
     auto second = std::make_shared<Outcome>();
     auth->beginBrowserSignIn (recordInto (first));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub.heldCount() == 1; }));
+
     auth->cancelBrowserSignIn();
     auth->beginBrowserSignIn (recordInto (second));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 1; }));
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 1 && starts() == 2; }));
-    qx::test::runMessageLoopFor (500);
+    // The first start answers only now, late: it is ignored.
+    hub.releaseHeld();
+    qx::test::runMessageLoopFor (300);
 
     ASSERT_EQ (opened.size(), 1);
     EXPECT_NE (requestIdOf (opened[0]), "first-request");
     EXPECT_EQ (first->calls, 0);
+    EXPECT_EQ (starts(), 2u);
 }
 
 TEST_F (AuthManagerTest, ExpiredRequestAndUsedUpBudgetBothTimeOut)
