@@ -322,6 +322,8 @@ TEST_F (AuthManagerTest, SignInSurvivesARestartOfTheProcess)
     // Another process, as the next start of the program would be, finds the same token.
     juce::ChildProcess next;
     ASSERT_TRUE (next.start (juce::StringArray { QX_TOKEN_STORE_PROBE, appId, "load" }));
-    const auto output = next.readAllProcessOutput().trim();
-    EXPECT_EQ (output, "load " + hub.demoToken());
+    // A debug build of JUCE prints its banner first: the probe's answer is the last line.
+    auto lines = juce::StringArray::fromLines (next.readAllProcessOutput().trim());
+    ASSERT_FALSE (lines.isEmpty());
+    EXPECT_EQ (lines[lines.size() - 1], "load " + hub.demoToken());
 }
