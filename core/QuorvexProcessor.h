@@ -5,6 +5,7 @@
 #include "core/CaptureEngine.h"
 #include "core/ConversionOptions.h"
 #include "core/PendingInputStore.h"
+#include "core/PlaybackEngine.h"
 
 /** The audio processor that the VST3 and standalone wrappers create, one per plug-in instance.
     It publishes the plug-in's identity and buses, keeps the user's options in the host's project
@@ -40,8 +41,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Writes the start-up line of the log once per processor; called by prepareToPlay and
-        createEditor, whichever comes first. */
+    /** Fixes the playback route for the wrapper (the plug-in previews through an output device
+        of its own) and writes the start-up line of the log once per processor; called by
+        prepareToPlay and createEditor, whichever comes first. */
     void configureForWrapper();
 
     //==============================================================================
@@ -53,6 +55,7 @@ public:
     bool startupLogged = false;
     juce::String appId { "com.orvanel.quorvex" };
     qx::CaptureEngine capture;
+    qx::PlaybackEngine playback;
     qx::PendingInputStore pendingInput;
     juce::String accountEmail;
 
