@@ -88,6 +88,9 @@ public:
     /** The current song's duration in seconds, 0 without a song. */
     double getDurationSeconds() const;
 
+    /** The current song, or nothing; valid until the next loadMidi. */
+    const EventList* getCurrentSong() const { return currentEventList.load(); }
+
     bool isOwnOutputOpen() const { return ownOutputOpen; }
     int getBlockSize() const { return blockSize; }
 
