@@ -561,3 +561,78 @@ TEST_F (PlaybackTest, OwnOutputDeviceUnavailableIsReportedAndNothingPlays)
     engine->play();
     EXPECT_EQ (reports, 1);
 }
+
+TEST_F (PlaybackTest, OwnOutputDeviceOpensOnPlayAndClosesAfterTheSongStops)
+{
+    // A private ALSA configuration whose default output is the null device: it takes whatever
+    // it is given at once, so a device thread runs far faster than real time.
+    const auto config = folder.getChildFile ("asound.conf");
+    ASSERT_TRUE (config.replaceWithText ("pcm.!default {\n    type null\n}\n"));
+    setenv ("ALSA_CONFIG_PATH", config.getFullPathName().toRawUTF8(), 1);
+    const auto restore = [] { unsetenv ("ALSA_CONFIG_PATH"); };
+
+    loadFont();
+    const auto hours = song ("hours", { { 0.0, 1.0, 60 }, { 36000.0, 1.0, 62 } });
+    const auto shortSong = song ("short", { { 0.0, 0.1, 60 } });
+    ASSERT_TRUE (engine->loadMidi (hours, 0, false));
+    auto unavailable = 0;
+    engine->onOutputUnavailable = [&unavailable] { ++unavailable; };
+    engine->setUseOwnOutputDevice (true);
+
+    engine->play();
+
+    if (! engine->isOwnOutputOpen())
+    {
+        restore();
+        GTEST_SKIP() << "the null ALSA device cannot be opened here";
+    }
+
+    EXPECT_EQ (unavailable, 0);
+    EXPECT_TRUE (engine->playing.load());
+    EXPECT_GT (engine->sampleRate.load(), 0.0);
+    // The device's own thread plays the song.
+    EXPECT_TRUE (qx::test::runMessageLoopUntil ([this] { return engine->positionSamples.load() > 10 * block; }, 5000));
+
+    const auto closesWithin = [this] (int fromMs, int toMs)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto closed = qx::test::runMessageLoopUntil ([this] { return ! engine->isOwnOutputOpen(); }, toMs);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_TRUE (closed) << "still open after " << toMs << " ms";
+        EXPECT_GE (elapsed, fromMs);
+    };
+
+    // Stop: closed 150 ms later.
+    engine->stop();
+    EXPECT_TRUE (engine->isOwnOutputOpen());
+    closesWithin (140, 2000);
+
+    // Played again within the 150 ms, the device stays open.
+    engine->play();
+    ASSERT_TRUE (engine->isOwnOutputOpen());
+    engine->stop();
+    qx::test::runMessageLoopFor (50);
+    engine->play();
+    qx::test::runMessageLoopFor (300);
+    EXPECT_TRUE (engine->isOwnOutputOpen());
+    EXPECT_TRUE (engine->playing.load());
+
+    // Replaced by another song: closed as after a stop.
+    ASSERT_TRUE (engine->loadMidi (shortSong, 0, false));
+    EXPECT_FALSE (engine->playing.load());
+    closesWithin (140, 2000);
+
+    // A song that ends by itself closes the device too.
+    engine->play();
+    ASSERT_TRUE (engine->isOwnOutputOpen());
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([this] { return ! engine->playing.load(); }, 10000));
+    closesWithin (100, 2000);
+
+    // Switching the own device off closes it at once.
+    engine->play();
+    ASSERT_TRUE (engine->isOwnOutputOpen());
+    engine->setUseOwnOutputDevice (false);
+    EXPECT_FALSE (engine->isOwnOutputOpen());
+
+    restore();
+}
