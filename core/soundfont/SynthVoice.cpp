@@ -23,7 +23,10 @@ double mixChunk (SynthVoice& voice, const float* samples, double position, doubl
     const auto loopLength = (double) (loopEnd - loopStart) + 1.0;
     const auto gainLeft = amplitude * voice.panFactorLeft;
     const auto gainRight = amplitude * voice.panFactorRight;
-    auto& lowpass = voice.lowpass;
+
+    // The filter runs on a local copy: the output could alias the voice as far as the compiler
+    // knows, which would otherwise send its state through memory at every sample.
+    auto lowpass = voice.lowpass;
 
     for (int k = 0; k < count && position < end; ++k)
     {
@@ -54,6 +57,12 @@ double mixChunk (SynthVoice& voice, const float* samples, double position, doubl
 
         if (loops && position >= loopRestart)
             position -= loopLength;
+    }
+
+    if constexpr (filtered)
+    {
+        voice.lowpass.z1 = lowpass.z1;
+        voice.lowpass.z2 = lowpass.z2;
     }
 
     return position;

@@ -26,6 +26,25 @@ struct Bytes
     void block (const juce::MemoryBlock& b) { out.write (b.getData(), b.getSize()); }
 };
 
+/** Appends the bags and generators of some zones, counting both across calls. */
+template <typename Zones>
+void writeZones (const Zones& zones, Bytes& bags, Bytes& generators, int& bagCount, int& generatorCount)
+{
+    for (const auto& z : zones)
+    {
+        bags.u16 (generatorCount);
+        bags.u16 (0);
+        ++bagCount;
+
+        for (const auto& g : z.generators)
+        {
+            generators.u16 (g.operation);
+            generators.u16 (g.amount);
+            ++generatorCount;
+        }
+    }
+}
+
 juce::MemoryBlock chunk (const char* id, const juce::MemoryBlock& data)
 {
     Bytes b;
@@ -105,20 +124,7 @@ juce::MemoryBlock SoundFontWriter::build() const
         phdr.u32 (0);
         phdr.u32 (0);
         phdr.u32 (0);
-
-        for (const auto& z : p.zones)
-        {
-            pbag.u16 (generatorCount);
-            pbag.u16 (0);
-            ++bagCount;
-
-            for (const auto& g : z.generators)
-            {
-                pgen.u16 (g.operation);
-                pgen.u16 (g.amount);
-                ++generatorCount;
-            }
-        }
+        writeZones (p.zones, pbag, pgen, bagCount, generatorCount);
     }
 
     phdr.name ("EOP");
@@ -138,20 +144,7 @@ juce::MemoryBlock SoundFontWriter::build() const
     {
         inst.name (i.name);
         inst.u16 (bagCount);
-
-        for (const auto& z : i.zones)
-        {
-            ibag.u16 (generatorCount);
-            ibag.u16 (0);
-            ++bagCount;
-
-            for (const auto& g : z.generators)
-            {
-                igen.u16 (g.operation);
-                igen.u16 (g.amount);
-                ++generatorCount;
-            }
-        }
+        writeZones (i.zones, ibag, igen, bagCount, generatorCount);
     }
 
     inst.name ("EOI");

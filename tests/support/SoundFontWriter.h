@@ -55,10 +55,33 @@ public:
 
     static std::vector<juce::int16> sine (int length, double period, double amplitude = 0.5);
 
-    static constexpr int instrumentGenerator = 41;
-    static constexpr int keyRange = 43;
-    static constexpr int velRange = 44;
-    static constexpr int sampleID = 53;
+    /** Generator numbers of the format that the tests use. */
+    enum GeneratorNumber
+    {
+        startAddrsOffset = 0,
+        endAddrsOffset = 1,
+        endloopAddrsOffset = 3,
+        initialFilterFc = 8,
+        pan = 17,
+        sustainModEnv = 29,
+        attackVolEnv = 34,
+        holdVolEnv = 35,
+        sustainVolEnv = 37,
+        releaseVolEnv = 38,
+        keynumToVolEnvHold = 39,
+        instrumentGenerator = 41,
+        keyRange = 43,
+        velRange = 44,
+        initialAttenuation = 48,
+        endloopAddrsCoarseOffset = 50,
+        coarseTune = 51,
+        fineTune = 52,
+        sampleID = 53,
+        sampleModes = 54,
+        scaleTuning = 56,
+        exclusiveClass = 57,
+        overridingRootKey = 58
+    };
 
 private:
     struct Zone

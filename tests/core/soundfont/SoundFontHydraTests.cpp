@@ -12,25 +12,6 @@ using W = SoundFontWriter;
 
 namespace
 {
-enum Gen
-{
-    startAddrsOffset = 0,
-    endAddrsOffset = 1,
-    endloopAddrsOffset = 3,
-    initialFilterFc = 8,
-    pan = 17,
-    sustainModEnv = 29,
-    attackVolEnv = 34,
-    holdVolEnv = 35,
-    sustainVolEnv = 37,
-    keynumToVolEnvHold = 39,
-    initialAttenuation = 48,
-    endloopAddrsCoarseOffset = 50,
-    fineTune = 52,
-    sampleModes = 54,
-    overridingRootKey = 58
-};
-
 const qx::SoundFontRegion& onlyRegion (const qx::SoundFontSynth& synth)
 {
     return synth.getPresets().at (0).regions.at (0);
@@ -80,11 +61,11 @@ TEST (SoundFontReader, GlobalZonesApplyToLaterZonesWithoutTheirOwnValues)
     W writer;
     const auto sample = writer.addSample ("s", W::sine (200, 100), 44100, 60);
     const auto instrument = writer.addInstrument ("layers");
-    writer.addInstrumentZone (instrument, { W::gen (initialAttenuation, 100) });
+    writer.addInstrumentZone (instrument, { W::gen (W::initialAttenuation, 100) });
     writer.addInstrumentZone (instrument, { W::gen (W::sampleID, sample) });
-    writer.addInstrumentZone (instrument, { W::gen (initialAttenuation, 200), W::gen (W::sampleID, sample) });
+    writer.addInstrumentZone (instrument, { W::gen (W::initialAttenuation, 200), W::gen (W::sampleID, sample) });
     const auto preset = writer.addPreset ("p", 0, 0);
-    writer.addPresetZone (preset, { W::range (W::keyRange, 40, 60), W::gen (initialAttenuation, 50) });
+    writer.addPresetZone (preset, { W::range (W::keyRange, 40, 60), W::gen (W::initialAttenuation, 50) });
     writer.addPresetZone (preset, { W::gen (W::instrumentGenerator, instrument) });
     writer.addPresetZone (preset, { W::range (W::keyRange, 50, 80), W::gen (W::instrumentGenerator, instrument) });
     writer.addPresetZone (preset, { W::range (W::keyRange, 90, 100), W::gen (W::instrumentGenerator, 7) });
@@ -126,21 +107,21 @@ TEST (SoundFontReader, ConvertsAndClampsGeneratorValues)
         std::vector<W::Generator> instrument, preset;
         Check check;
     } cases[] = {
-        { "attack summed to 9000 timecents is clamped to 8000", { W::gen (attackVolEnv, 6000) }, { W::gen (attackVolEnv, 3000) }, [] (auto& r) { EXPECT_NEAR (r.ampEnv.attack, 101.594f, 0.01f); } },
+        { "attack summed to 9000 timecents is clamped to 8000", { W::gen (W::attackVolEnv, 6000) }, { W::gen (W::attackVolEnv, 3000) }, [] (auto& r) { EXPECT_NEAR (r.ampEnv.attack, 101.594f, 0.01f); } },
         { "default times are zero seconds", {}, {}, [] (auto& r) { EXPECT_EQ (r.ampEnv.attack, 0.0f); EXPECT_EQ (r.ampEnv.release, 0.0f); EXPECT_EQ (r.delayVibLFO, 0.0f); } },
-        { "1200 timecents are two seconds", { W::gen (attackVolEnv, 1200) }, {}, [] (auto& r) { EXPECT_NEAR (r.ampEnv.attack, 2.0f, 1e-5f); } },
-        { "100 centibels of attenuation give 1.0", { W::gen (initialAttenuation, 100) }, {}, [] (auto& r) { EXPECT_FLOAT_EQ (r.attenuation, 1.0f); } },
-        { "attenuation is clamped to 14.4", { W::gen (initialAttenuation, 1440) }, { W::gen (initialAttenuation, 500) }, [] (auto& r) { EXPECT_FLOAT_EQ (r.attenuation, 14.4f); } },
-        { "pan is in thousandths", { W::gen (pan, -250) }, {}, [] (auto& r) { EXPECT_FLOAT_EQ (r.pan, -0.25f); } },
-        { "pan is clamped", { W::gen (pan, 500) }, { W::gen (pan, 200) }, [] (auto& r) { EXPECT_FLOAT_EQ (r.pan, 0.5f); } },
-        { "volume sustain of 60 centibels is a level", { W::gen (sustainVolEnv, 60) }, {}, [] (auto& r) { EXPECT_NEAR (r.ampEnv.sustain, std::pow (10.0f, -0.3f), 1e-5f); } },
-        { "volume sustain of 100 dB is silence", { W::gen (sustainVolEnv, 1000) }, {}, [] (auto& r) { EXPECT_EQ (r.ampEnv.sustain, 0.0f); } },
-        { "modulation sustain is in tenths of a percent", { W::gen (sustainModEnv, 250) }, {}, [] (auto& r) { EXPECT_FLOAT_EQ (r.modEnv.sustain, 0.75f); } },
-        { "cutoff clamped high", { W::gen (initialFilterFc, 20000) }, {}, [] (auto& r) { EXPECT_EQ (r.initialFilterFc, 13500); } },
-        { "cutoff clamped low", { W::gen (initialFilterFc, 100) }, {}, [] (auto& r) { EXPECT_EQ (r.initialFilterFc, 1500); } },
-        { "key-scaled hold stays in timecents", { W::gen (holdVolEnv, -1200), W::gen (keynumToVolEnvHold, 100) }, {}, [] (auto& r) { EXPECT_EQ (r.ampEnv.hold, -1200.0f); } },
-        { "sample modes 3 loop until release", { W::gen (sampleModes, 3) }, {}, [] (auto& r) { EXPECT_EQ (r.loopMode, 2); } },
-        { "sample modes 2 do not loop", { W::gen (sampleModes, 2) }, {}, [] (auto& r) { EXPECT_EQ (r.loopMode, 0); } },
+        { "1200 timecents are two seconds", { W::gen (W::attackVolEnv, 1200) }, {}, [] (auto& r) { EXPECT_NEAR (r.ampEnv.attack, 2.0f, 1e-5f); } },
+        { "100 centibels of attenuation give 1.0", { W::gen (W::initialAttenuation, 100) }, {}, [] (auto& r) { EXPECT_FLOAT_EQ (r.attenuation, 1.0f); } },
+        { "attenuation is clamped to 14.4", { W::gen (W::initialAttenuation, 1440) }, { W::gen (W::initialAttenuation, 500) }, [] (auto& r) { EXPECT_FLOAT_EQ (r.attenuation, 14.4f); } },
+        { "pan is in thousandths", { W::gen (W::pan, -250) }, {}, [] (auto& r) { EXPECT_FLOAT_EQ (r.pan, -0.25f); } },
+        { "pan is clamped", { W::gen (W::pan, 500) }, { W::gen (W::pan, 200) }, [] (auto& r) { EXPECT_FLOAT_EQ (r.pan, 0.5f); } },
+        { "volume sustain of 60 centibels is a level", { W::gen (W::sustainVolEnv, 60) }, {}, [] (auto& r) { EXPECT_NEAR (r.ampEnv.sustain, std::pow (10.0f, -0.3f), 1e-5f); } },
+        { "volume sustain of 100 dB is silence", { W::gen (W::sustainVolEnv, 1000) }, {}, [] (auto& r) { EXPECT_EQ (r.ampEnv.sustain, 0.0f); } },
+        { "modulation sustain is in tenths of a percent", { W::gen (W::sustainModEnv, 250) }, {}, [] (auto& r) { EXPECT_FLOAT_EQ (r.modEnv.sustain, 0.75f); } },
+        { "cutoff clamped high", { W::gen (W::initialFilterFc, 20000) }, {}, [] (auto& r) { EXPECT_EQ (r.initialFilterFc, 13500); } },
+        { "cutoff clamped low", { W::gen (W::initialFilterFc, 100) }, {}, [] (auto& r) { EXPECT_EQ (r.initialFilterFc, 1500); } },
+        { "key-scaled hold stays in timecents", { W::gen (W::holdVolEnv, -1200), W::gen (W::keynumToVolEnvHold, 100) }, {}, [] (auto& r) { EXPECT_EQ (r.ampEnv.hold, -1200.0f); } },
+        { "sample modes 3 loop until release", { W::gen (W::sampleModes, 3) }, {}, [] (auto& r) { EXPECT_EQ (r.loopMode, 2); } },
+        { "sample modes 2 do not loop", { W::gen (W::sampleModes, 2) }, {}, [] (auto& r) { EXPECT_EQ (r.loopMode, 0); } },
     };
 
     for (const auto& c : cases)
@@ -158,8 +139,8 @@ TEST (SoundFontReader, BindsTheSampleHeader)
     writer.addSample ("first", W::sine (500, 100), 22050, 60);
     const auto sample = writer.addSample ("sine", W::sine (1000, 100), 32000, 69, -7, 100, 900);
     const auto instrument = writer.addInstrument ("inst");
-    writer.addInstrumentZone (instrument, { W::gen (startAddrsOffset, 10), W::gen (endAddrsOffset, -20), W::gen (fineTune, 12), W::gen (W::sampleID, sample) });
-    writer.addInstrumentZone (instrument, { W::gen (overridingRootKey, 50), W::gen (W::sampleID, sample) });
+    writer.addInstrumentZone (instrument, { W::gen (W::startAddrsOffset, 10), W::gen (W::endAddrsOffset, -20), W::gen (W::fineTune, 12), W::gen (W::sampleID, sample) });
+    writer.addInstrumentZone (instrument, { W::gen (W::overridingRootKey, 50), W::gen (W::sampleID, sample) });
     writer.addPresetZone (writer.addPreset ("p", 0, 0), { W::gen (W::instrumentGenerator, instrument) });
 
     const auto synth = qx::test::loadSoundFont (writer.build());
@@ -183,7 +164,7 @@ TEST (SoundFontReader, SampleWithoutLoopEndKeepsTheZoneLoopEnd)
 {
     W writer;
     const auto sample = writer.addSample ("one shot", W::sine (1000, 100), 44100, 60);
-    writer.addSimplePreset ("p", 0, 0, sample, { W::gen (endloopAddrsOffset, 400) });
+    writer.addSimplePreset ("p", 0, 0, sample, { W::gen (W::endloopAddrsOffset, 400) });
 
     const auto synth = qx::test::loadSoundFont (writer.build());
     ASSERT_NE (synth, nullptr);
@@ -230,7 +211,7 @@ TEST (SoundFontReader, RefusesBrokenFiles)
     {
         W writer;
         const auto sample = writer.addSample ("s", W::sine (1000, 100), 44100, 60, 0, 100, 900);
-        writer.addSimplePreset ("p", 0, 0, sample, { W::gen (sampleModes, 1), W::gen (endloopAddrsOffset, 0) });
+        writer.addSimplePreset ("p", 0, 0, sample, { W::gen (W::sampleModes, 1), W::gen (W::endloopAddrsOffset, 0) });
         return writer;
     };
 
@@ -272,7 +253,7 @@ TEST (SoundFontReader, RefusesBrokenFiles)
         { "a zone looping past the data", {}, [at] (auto& f)
           {
               patchU32 (f, at (f, "shdr") + 32, 0);
-              patchU16 (f, at (f, "igen") + 4, endloopAddrsCoarseOffset);
+              patchU16 (f, at (f, "igen") + 4, W::endloopAddrsCoarseOffset);
               patchU16 (f, at (f, "igen") + 6, 3);
           } },
     };
@@ -303,7 +284,7 @@ TEST (SoundFontReader, SurvivesEveryTruncationAndSingleByteChange)
 {
     W writer;
     const auto sample = writer.addSample ("s", W::sine (100, 50), 44100, 60, 0, 10, 90);
-    writer.addSimplePreset ("p", 0, 0, sample, { W::gen (sampleModes, 1) });
+    writer.addSimplePreset ("p", 0, 0, sample, { W::gen (W::sampleModes, 1) });
     const auto file = writer.build();
 
     for (size_t size = 0; size < file.getSize(); ++size)

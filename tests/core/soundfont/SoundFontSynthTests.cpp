@@ -10,19 +10,6 @@ using W = SoundFontWriter;
 
 namespace
 {
-enum Gen
-{
-    pan = 17,
-    releaseVolEnv = 38,
-    initialAttenuation = 48,
-    coarseTune = 51,
-    fineTune = 52,
-    sampleModes = 54,
-    scaleTuning = 56,
-    exclusiveClass = 57,
-    overridingRootKey = 58
-};
-
 constexpr int sineLength = 1000; // ten periods of 100 samples: 441 Hz at 44,100 Hz
 
 /** A looped sine (root key 69) under preset 0:0 with the given instrument generators. */
@@ -30,7 +17,7 @@ juce::MemoryBlock loopedSineFont (std::vector<W::Generator> generators = {}, juc
 {
     W writer;
     const auto sample = writer.addSample ("sine", W::sine (sineLength, 100), sampleRate, 69, correction, 0, sineLength);
-    generators.push_back (W::gen (sampleModes, loopMode));
+    generators.push_back (W::gen (W::sampleModes, loopMode));
     writer.addSimplePreset ("sine", 0, 0, sample, generators);
     return writer.build();
 }
@@ -126,11 +113,11 @@ TEST (SoundFontSynth, PlaysKeysAtTheirPitchFromTheRootKey)
         { "an octave up", {}, 81, 44100, 0, 44100.0f, 882.0 },
         { "an octave down", {}, 57, 44100, 0, 44100.0f, 220.5 },
         { "a semitone up", {}, 70, 44100, 0, 44100.0f, 441.0 * std::pow (2.0, 1.0 / 12.0) },
-        { "coarse tune", { W::gen (coarseTune, 2) }, 69, 44100, 0, 44100.0f, 441.0 * std::pow (2.0, 2.0 / 12.0) },
-        { "fine tune", { W::gen (fineTune, -50) }, 69, 44100, 0, 44100.0f, 441.0 * std::pow (2.0, -0.5 / 12.0) },
+        { "coarse tune", { W::gen (W::coarseTune, 2) }, 69, 44100, 0, 44100.0f, 441.0 * std::pow (2.0, 2.0 / 12.0) },
+        { "fine tune", { W::gen (W::fineTune, -50) }, 69, 44100, 0, 44100.0f, 441.0 * std::pow (2.0, -0.5 / 12.0) },
         { "the sample's pitch correction", {}, 69, 44100, 10, 44100.0f, 441.0 * std::pow (2.0, 0.1 / 12.0) },
-        { "half a semitone per key", { W::gen (scaleTuning, 50) }, 81, 44100, 0, 44100.0f, 441.0 * std::pow (2.0, 0.5) },
-        { "an overriding root key", { W::gen (overridingRootKey, 60) }, 60, 44100, 0, 44100.0f, 441.0 },
+        { "half a semitone per key", { W::gen (W::scaleTuning, 50) }, 81, 44100, 0, 44100.0f, 441.0 * std::pow (2.0, 0.5) },
+        { "an overriding root key", { W::gen (W::overridingRootKey, 60) }, 60, 44100, 0, 44100.0f, 441.0 },
         { "a sample recorded at half the rate", {}, 69, 22050, 0, 44100.0f, 220.5 },
         { "another output rate", {}, 69, 44100, 0, 48000.0f, 441.0 },
     };
@@ -150,7 +137,7 @@ TEST (SoundFontSynth, FollowsTheVelocityAndAttenuationCurves)
 {
     const auto level = [] (float velocity, int attenuation)
     {
-        auto synth = prepare (loopedSineFont ({ W::gen (initialAttenuation, attenuation) }));
+        auto synth = prepare (loopedSineFont ({ W::gen (W::initialAttenuation, attenuation) }));
         synth->channelNoteOn (0, 69, velocity);
         return qx::gainToDecibels ((float) rms (render (*synth, 8192).left, 1024));
     };
@@ -166,7 +153,7 @@ TEST (SoundFontSynth, PansWithTheSquareRootLaw)
 {
     const auto play = [] (int panAmount, int mode)
     {
-        auto synth = prepare (loopedSineFont ({ W::gen (pan, panAmount) }), mode);
+        auto synth = prepare (loopedSineFont ({ W::gen (W::pan, panAmount) }), mode);
         synth->channelNoteOn (0, 69, 1.0f);
         return render (*synth, 4096);
     };
@@ -187,7 +174,7 @@ TEST (SoundFontSynth, PansWithTheSquareRootLaw)
     EXPECT_NEAR (rms (mono.left), rms (centre.left) / std::sqrt (0.5), 1e-4);
 
     // Interleaved: left and right alternate.
-    auto synth = prepare (loopedSineFont ({ W::gen (pan, -500) }), qx::SoundFontSynth::stereoInterleaved);
+    auto synth = prepare (loopedSineFont ({ W::gen (W::pan, -500) }), qx::SoundFontSynth::stereoInterleaved);
     synth->channelNoteOn (0, 69, 1.0f);
     std::vector<float> frames (2 * 512);
     synth->renderFloat (frames.data(), 512);
@@ -200,7 +187,7 @@ TEST (SoundFontSynth, EndsOrLoopsAsTheLoopModeSays)
 {
     const auto activeAfter = [] (int loopMode, int heldFrames, int releasedFrames)
     {
-        auto synth = prepare (loopedSineFont ({ W::gen (releaseVolEnv, 1200) }, 44100, 0, loopMode));
+        auto synth = prepare (loopedSineFont ({ W::gen (W::releaseVolEnv, 1200) }, 44100, 0, loopMode));
         synth->channelNoteOn (0, 69, 1.0f);
         render (*synth, heldFrames);
 
@@ -228,8 +215,8 @@ TEST (SoundFontSynth, ReleasesLayeredRegionsTogetherAndRepeatedKeysOldestFirst)
     W writer;
     const auto sample = writer.addSample ("sine", W::sine (sineLength, 100), 44100, 69, 0, 0, sineLength);
     const auto instrument = writer.addInstrument ("layers");
-    writer.addInstrumentZone (instrument, { W::gen (sampleModes, 1), W::gen (releaseVolEnv, 1200), W::gen (W::sampleID, sample) });
-    writer.addInstrumentZone (instrument, { W::gen (sampleModes, 1), W::gen (releaseVolEnv, 1200), W::gen (W::sampleID, sample) });
+    writer.addInstrumentZone (instrument, { W::gen (W::sampleModes, 1), W::gen (W::releaseVolEnv, 1200), W::gen (W::sampleID, sample) });
+    writer.addInstrumentZone (instrument, { W::gen (W::sampleModes, 1), W::gen (W::releaseVolEnv, 1200), W::gen (W::sampleID, sample) });
     writer.addPresetZone (writer.addPreset ("layers", 0, 0), { W::gen (W::instrumentGenerator, instrument) });
     auto synth = prepare (writer.build());
 
@@ -261,8 +248,8 @@ TEST (SoundFontSynth, ExclusiveClassCutsTheOtherNoteWithinTenMilliseconds)
     const auto sample = writer.addSample ("hat", W::sine (sineLength, 100), 44100, 60, 0, 0, sineLength);
     const auto kit = writer.addInstrument ("kit");
     for (const auto key : { 42, 46, 49 })
-        writer.addInstrumentZone (kit, { W::range (W::keyRange, key, key), W::gen (sampleModes, 1), W::gen (releaseVolEnv, 1200),
-                                         W::gen (exclusiveClass, key == 49 ? 0 : 1), W::gen (W::sampleID, sample) });
+        writer.addInstrumentZone (kit, { W::range (W::keyRange, key, key), W::gen (W::sampleModes, 1), W::gen (W::releaseVolEnv, 1200),
+                                         W::gen (W::exclusiveClass, key == 49 ? 0 : 1), W::gen (W::sampleID, sample) });
     writer.addPresetZone (writer.addPreset ("Standard", 0, 128), { W::gen (W::instrumentGenerator, kit) });
     auto synth = prepare (writer.build());
     ASSERT_TRUE (synth->channelSetDrumKit (9));
@@ -279,7 +266,7 @@ TEST (SoundFontSynth, ExclusiveClassCutsTheOtherNoteWithinTenMilliseconds)
 
 TEST (SoundFontSynth, StealsTheVoiceLongestInReleaseWhenAllSixtyFourAreBusy)
 {
-    auto synth = prepare (loopedSineFont ({ W::gen (releaseVolEnv, 2400) }));
+    auto synth = prepare (loopedSineFont ({ W::gen (W::releaseVolEnv, 2400) }));
 
     for (int key = 0; key < 64; ++key)
         synth->channelNoteOn (0, key, 1.0f);
@@ -347,7 +334,7 @@ TEST (SoundFontSynth, IgnoresNotesOnMissingChannels)
 
 TEST (SoundFontSynth, SoundsOffEndsEveryVoiceOfTheChannelQuickly)
 {
-    auto synth = prepare (loopedSineFont ({ W::gen (releaseVolEnv, 2400) }));
+    auto synth = prepare (loopedSineFont ({ W::gen (W::releaseVolEnv, 2400) }));
     synth->channelNoteOn (0, 60, 1.0f);
     synth->channelNoteOn (0, 62, 1.0f);
     synth->channelNoteOn (1, 64, 1.0f);
@@ -359,7 +346,7 @@ TEST (SoundFontSynth, SoundsOffEndsEveryVoiceOfTheChannelQuickly)
 
 TEST (SoundFontSynth, StartsAndRendersNotesWithoutAllocating)
 {
-    auto synth = prepare (loopedSineFont ({ W::gen (releaseVolEnv, 1200) }));
+    auto synth = prepare (loopedSineFont ({ W::gen (W::releaseVolEnv, 1200) }));
     std::vector<float> buffer (2 * 512);
 
     const qx::test::AllocationCounter allocations;
