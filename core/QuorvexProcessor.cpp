@@ -43,6 +43,15 @@ void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize
     blockSize = maximumBlockSize;
     capture.prepare (newSampleRate, maximumBlockSize);
     configureForWrapper();
+
+    if (playback.useOwnOutputDevice)
+        return;
+
+    if (newSampleRate == playback.sampleRate.load() && maximumBlockSize == playback.getBlockSize())
+        return;
+
+    playback.prepare (newSampleRate, maximumBlockSize);
+    playback.startSoundFontLoad (qx::findSoundFontFile());
 }
 
 bool QuorvexProcessor::hostIsPlaying()
@@ -63,12 +72,17 @@ bool QuorvexProcessor::hostIsPlaying()
 
 void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // The host's audio passes through untouched.
+    // The host's audio passes through untouched; only the standalone program adds the preview.
     capture.process (buffer, hostIsPlaying());
+
+    if (! playback.useOwnOutputDevice)
+        playback.process (buffer);
 }
 
 void QuorvexProcessor::configureForWrapper()
 {
+    playback.setUseOwnOutputDevice (wrapperType != wrapperType_Standalone);
+
     if (startupLogged)
         return;
 

@@ -7,6 +7,7 @@
 #include "service/ApiClient.h"
 #include "service/AuthManager.h"
 #include "core/PendingInputStore.h"
+#include "core/PlaybackEngine.h"
 
 /** The audio processor that the VST3 and standalone wrappers create, one per plug-in instance.
     It publishes the plug-in's identity and buses, keeps the user's options in the host's project
@@ -42,8 +43,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Writes the start-up line of the log once per processor; called by prepareToPlay and
-        createEditor, whichever comes first. */
+    /** Fixes the playback route for the wrapper (the plug-in previews through an output device
+        of its own) and writes the start-up line of the log once per processor; called by
+        prepareToPlay and createEditor, whichever comes first. */
     void configureForWrapper();
 
     /** Asks the service for the current app version unless an answer is pending or known. */
@@ -63,6 +65,7 @@ public:
     juce::String appId { "com.orvanel.quorvex" };
     qx::AuthManager auth;
     qx::CaptureEngine capture;
+    qx::PlaybackEngine playback;
     qx::PendingInputStore pendingInput;
     juce::String accountEmail;
 

@@ -2,9 +2,12 @@
 
 #include "core/AppSettings.h"
 #include "core/QuorvexProcessor.h"
+#include "support/AudioAnalysis.h"
 #include "support/AudioFiles.h"
+#include "support/FluidSynthRender.h"
 #include "support/LogWatch.h"
 #include "support/MessageLoop.h"
+#include "support/MidiFiles.h"
 
 namespace
 {
@@ -200,4 +203,141 @@ TEST_F (ProcessorAudioTest, WritesTheStartUpLineOncePerProcessor)
     auto second = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     second->prepareToPlay (48000.0, 512);
     EXPECT_TRUE (log.has (" app: 0.26.2 / VST3 / host "));
+}
+
+//==============================================================================
+namespace
+{
+struct ProcessorPlaybackTest : ProcessorAudioTest
+{
+    juce::File folder;
+
+    void SetUp() override
+    {
+        ProcessorAudioTest::SetUp();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx-preview", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        ProcessorAudioTest::TearDown();
+    }
+
+    static bool waitForSoundFont (QuorvexProcessor& p)
+    {
+        return qx::test::runMessageLoopUntil ([&p] { return p.playback.soundFontLoaded.load(); }, 30000);
+    }
+
+    /** The host's side of the standalone program: zeroed blocks through processBlock. */
+    juce::AudioBuffer<float> renderSeconds (QuorvexProcessor& p, double seconds)
+    {
+        const auto blocks = (int) std::ceil (seconds * 48000.0 / 512.0);
+        juce::AudioBuffer<float> all (2, blocks * 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            all.copyFrom (0, b * 512, buffer, 0, 0, 512);
+            all.copyFrom (1, b * 512, buffer, 1, 0, 512);
+        }
+
+        return all;
+    }
+};
+} // namespace
+
+TEST_F (ProcessorPlaybackTest, StandalonePlaysTheFileThroughTheSoundFontAsFluidSynthDoes)
+{
+    const juce::File soundFont (qx::findSoundFontFile());
+    ASSERT_TRUE (soundFont.existsAsFile()) << soundFont.getFullPathName() << ": tools/install-deps links the SoundFont";
+
+    const std::vector<qx::test::TestNote> notes = { { 0.5, 0.4, 60 }, { 1.5, 0.4, 67 }, { 2.5, 0.4, 72 }, { 3.5, 0.4, 55 } };
+    const auto file = folder.getChildFile ("melody.mid");
+    ASSERT_TRUE (qx::test::writeMidiFile (file, notes));
+
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    p->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (waitForSoundFont (*p));
+    ASSERT_TRUE (p->playback.loadMidi (file, 0, false));
+    p->playback.play();
+
+    const auto ours = renderSeconds (*p, 5.0);
+    const auto fluid = qx::test::renderWithFluidSynth (soundFont, file, 48000.0, 5.0);
+    constexpr double blockSeconds = 512.0 / 48000.0;
+
+    for (const auto& n : notes)
+    {
+        SCOPED_TRACE (n.key);
+        const auto onset = qx::test::onsetSeconds (ours, 0, 48000.0, n.start - 0.1, n.start + 0.3);
+        const auto fluidOnset = qx::test::onsetSeconds (fluid, 0, 48000.0, n.start - 0.1, n.start + 0.3);
+
+        // Events are dispatched at the start of the block that holds them.
+        EXPECT_GE (onset, std::floor (n.start / blockSeconds) * blockSeconds - 0.001);
+        EXPECT_LE (onset, n.start + 0.01);
+        EXPECT_NEAR (fluidOnset, n.start, 0.01);
+        EXPECT_NEAR (onset, fluidOnset, blockSeconds + 0.01);
+
+        const auto expected = qx::test::keyToHz (n.key);
+        const auto pitch = qx::test::pitchHz (ours, 0, 48000.0, n.start + 0.05);
+        const auto fluidPitch = qx::test::pitchHz (fluid, 0, 48000.0, n.start + 0.05);
+        // Within a quarter of a semitone of the key (the piano's samples are tuned a little
+        // sharp), and within a twentieth of a semitone of FluidSynth.
+        EXPECT_NEAR (pitch / expected, 1.0, 0.029) << pitch;
+        EXPECT_NEAR (fluidPitch / expected, 1.0, 0.029) << fluidPitch;
+        EXPECT_NEAR (pitch / fluidPitch, 1.0, 0.003);
+    }
+
+    // Between the notes, and after the song, the preview falls silent.
+    EXPECT_LT (qx::test::peakIn (ours, 0, 48000.0, 0.0, 0.45), 1.0e-4f);
+    EXPECT_LT (qx::test::peakIn (ours, 0, 48000.0, 4.6, 5.0), 1.0e-3f);
+    EXPECT_GT (qx::test::peakIn (ours, 1, 48000.0, 0.5, 0.9), 0.01f);
+}
+
+TEST_F (ProcessorPlaybackTest, PrepareToPlaySizesTheStandalonePreviewOnly)
+{
+    auto standalone = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    standalone->prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (standalone->playback.useOwnOutputDevice);
+    EXPECT_EQ (standalone->playback.sampleRate.load(), 48000.0);
+    EXPECT_EQ (standalone->playback.getBlockSize(), 512);
+    standalone->prepareToPlay (44100.0, 0);
+    EXPECT_EQ (standalone->playback.sampleRate.load(), 44100.0);
+    EXPECT_EQ (standalone->playback.getBlockSize(), 1);
+
+    // The plug-in takes its rate from its own device, when that opens.
+    auto plugin = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    EXPECT_FALSE (plugin->playback.useOwnOutputDevice);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (plugin->playback.useOwnOutputDevice);
+    EXPECT_EQ (plugin->playback.sampleRate.load(), 0.0);
+    EXPECT_EQ (plugin->playback.getBlockSize(), 0);
+}
+
+TEST_F (ProcessorPlaybackTest, PluginNeverAddsThePreviewToTheHostsAudio)
+{
+    const auto file = folder.getChildFile ("held.mid");
+    ASSERT_TRUE (qx::test::writeMidiFile (file, std::vector<qx::test::TestNote> { { 0.0, 2.0, 60 } }));
+
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    p->configureForWrapper();
+    ASSERT_TRUE (waitForSoundFont (*p));
+    ASSERT_TRUE (p->playback.loadMidi (file, 0, false));
+    p->prepareToPlay (48000.0, 512);
+
+    auto unavailable = 0;
+    p->playback.onOutputUnavailable = [&unavailable] { ++unavailable; };
+    p->playback.play();
+
+    if (p->playback.isOwnOutputOpen())
+        EXPECT_TRUE (p->playback.playing.load());
+    else
+        EXPECT_EQ (unavailable, 1);
+
+    const auto audio = renderSeconds (*p, 0.5);
+    EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
+    p->playback.stop();
 }

@@ -3,6 +3,8 @@
 #include "core/QuorvexProcessor.h"
 #include "realtime/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/MidiFiles.h"
+#include "support/SoundFontWriter.h"
 
 #include <thread>
 
@@ -67,6 +69,10 @@ struct CountedAudioThread
                 case Feed::overrun: processor.processBlock (huge, midi); break;
             }
 
+            // Read on this thread, which alone plays the synthesiser.
+            if (auto* synth = processor.playback.getSynth())
+                maxVoices.store (std::max (maxVoices.load(), synth->activeVoiceCount()));
+
             blocks.fetch_add (1);
         }
 
@@ -93,6 +99,7 @@ struct CountedAudioThread
     std::atomic<Feed> feed { Feed::silence };
     std::atomic<bool> done { false };
     std::atomic<int> blocks { 0 };
+    std::atomic<int> maxVoices { 0 };
     std::atomic<long> allocations { -1 };
     std::thread thread;
 };
@@ -190,4 +197,96 @@ TEST (ProcessAllocation, AudioThreadAllocatesNothingInAnyCaptureState)
 
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
     EXPECT_EQ (audio.allocations.load(), 0) << "heap allocations on the audio thread";
+}
+
+TEST (ProcessAllocation, AudioThreadAllocatesNothingWhilePlaying64VoicesAndCapturing)
+{
+    using W = qx::test::SoundFontWriter;
+    ASSERT_TRUE (qx::test::allocationsAreCounted());
+
+    // A looped sine with a one-second release, so that a full pool has voices to steal.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qx-rt-playback", "", false);
+    ASSERT_TRUE (folder.createDirectory());
+    W writer;
+    const auto sample = writer.addSample ("sine", W::sine (4800, 48), 48000, 60, 0, 0, 4800);
+    writer.addSimplePreset ("sine", 0, 0, sample, { W::gen (54, 1), W::gen (38, 0) });
+    writer.addSimplePreset ("kit", 0, 128, sample, { W::gen (54, 1), W::gen (38, 0) });
+    const auto fontBytes = writer.build();
+    const auto font = folder.getChildFile ("sine.sf2");
+    ASSERT_TRUE (font.replaceWithData (fontBytes.getData(), fontBytes.getSize()));
+
+    // 64 held notes, 20 more that find the pool full, then a release and 30 that steal.
+    std::vector<qx::test::TestNote> dense;
+    for (int i = 0; i < 64; ++i)
+        dense.push_back ({ i * 0.001, 2.0, 30 + i, 100, 1 + i % 16 });
+    for (int i = 0; i < 20; ++i)
+        dense.push_back ({ 1.0, 0.5, 40 + i });
+    for (int i = 0; i < 30; ++i)
+        dense.push_back ({ 2.2, 0.5, 50 + i, 100, 1 + i % 16 });
+
+    const auto song = folder.getChildFile ("dense.mid");
+    const auto other = folder.getChildFile ("other.mid");
+    ASSERT_TRUE (qx::test::writeMidiFile (song, dense));
+    ASSERT_TRUE (qx::test::writeMidiFile (other, std::vector<qx::test::TestNote> { { 0.0, 0.2, 60 } }));
+
+    Transport transport;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuorvexProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.setPlayHead (&transport);
+    processor.playback.startSoundFontLoad (font.getFullPathName());
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return processor.playback.soundFontLoaded.load(); }, 10000));
+
+    int captures = 0;
+    processor.capture.onCaptured = [&captures] (juce::File f, double, bool)
+    {
+        ++captures;
+        f.deleteFile();
+    };
+
+    CountedAudioThread audio (processor, transport);
+    audio.feed.store (CountedAudioThread::Feed::signal);
+    auto& playback = processor.playback;
+
+    processor.capture.arm();
+    ASSERT_TRUE (audio.waitForBlocks (10));
+    EXPECT_EQ (processor.capture.state.load(), Engine::capturing);
+
+    // Every band mode, with the songs swapped under the running audio thread.
+    for (const auto& [program, drums] : { std::pair { -1, false }, { 0, false }, { 0, true } })
+    {
+        ASSERT_TRUE (playback.loadMidi (song, program, drums));
+        playback.play();
+        ASSERT_TRUE (audio.waitForBlocks (150));
+        playback.pause();
+        ASSERT_TRUE (audio.waitForBlocks (5));
+        playback.play();
+        playback.seek (2.1);
+        ASSERT_TRUE (audio.waitForBlocks (50));
+        playback.seek (0.0);
+        ASSERT_TRUE (audio.waitForBlocks (5));
+        playback.stop();
+        playback.play();
+
+        for (int swap = 0; swap < 20; ++swap)
+        {
+            ASSERT_TRUE (playback.loadMidi (swap % 2 == 0 ? other : song, program, drums));
+            playback.play();
+            ASSERT_TRUE (audio.waitForBlocks (swap % 3));
+        }
+    }
+
+    // The song runs to its end by itself.
+    ASSERT_TRUE (playback.loadMidi (other, 0, false));
+    playback.play();
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return ! playback.playing.load(); }, 10000));
+
+    processor.capture.requestStop();
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return captures == 1; }, 10000));
+    audio.stop();
+
+    EXPECT_EQ (audio.maxVoices.load(), 64);
+    EXPECT_EQ (audio.allocations.load(), 0) << "heap allocations on the audio thread";
+    folder.deleteRecursively();
 }
