@@ -1,0 +1,863 @@
+#include "service/ApiClient.h"
+
+#include "core/Json.h"
+#include "core/Log.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qx
+{
+
+namespace
+{
+constexpr int defaultTimeoutMs = 15000;
+constexpr int maximumJsonDepth = 256;
+
+juce::String fromUtf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+juce::String arrow()
+{
+    return fromUtf8 (u8" → ");
+}
+
+/** JUCE's JSON parser recurses once per nesting level, so a body nested deeply enough would
+    overflow the pool thread's stack. Such a body is treated like any other that is not JSON. */
+bool nestsTooDeeply (const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maximumJsonDepth)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
+juce::var parseAnswer (const juce::String& body)
+{
+    if (body.isEmpty() || nestsTooDeeply (body))
+        return {};
+
+    return juce::JSON::parse (body);
+}
+
+juce::var member (const juce::var& object, const char* name)
+{
+    if (! isJsonObject (object))
+        return {};
+
+    return object.getProperty (name, {});
+}
+
+/** A member read where a text is wanted: strings as they are, numbers and booleans in their
+    plain form, anything else (missing, null, objects, arrays) empty. */
+juce::String textOf (const juce::var& value)
+{
+    if (value.isString())
+        return value.toString();
+
+    if (value.isBool())
+        return (bool) value ? "true" : "false";
+
+    if (value.isInt() || value.isInt64())
+        return juce::String ((juce::int64) value);
+
+    if (value.isDouble())
+        return value.toString();
+
+    return {};
+}
+
+juce::String textOf (const juce::var& object, const char* name)
+{
+    return textOf (member (object, name));
+}
+
+void logApiFailure (const juce::String& what, const juce::String& body)
+{
+    logLine ("api: " + what + ApiClient::errorCodeSuffix (body));
+}
+
+juce::String serverMessageOrOffline (int status, const juce::String& text)
+{
+    return status != 0 ? text : offlineText();
+}
+
+/** A value from data put into a URL: letters, digits and , $ _ - . * ! ' ( ) stay, every other
+    UTF-8 byte becomes %XX. */
+juce::String escapeForUrl (const juce::String& value)
+{
+    return juce::URL::addEscapeChars (value, false, true);
+}
+
+/** A value from data put into a request path as one segment. Beyond the URL escaping, a segment
+    made only of dots is escaped too, since "." and ".." would move the request to another path. */
+juce::String escapePathSegment (const juce::String& value)
+{
+    const auto escaped = escapeForUrl (value);
+
+    if (escaped == "." || escaped == "..")
+        return escaped.replace (".", "%2E");
+
+    return escaped;
+}
+
+juce::String conversionPath (const juce::String& conversionId)
+{
+    return "/api/conversion/" + escapePathSegment (conversionId);
+}
+
+template <typename Result>
+void deliver (std::weak_ptr<int> alive, std::function<void (Result)> callback, Result result)
+{
+    juce::MessageManager::callAsync ([alive = std::move (alive), callback = std::move (callback), result = std::move (result)]() mutable
+                                     {
+                                         if (alive.lock() != nullptr && callback != nullptr)
+                                             callback (std::move (result));
+                                     });
+}
+
+juce::String jsonText (juce::DynamicObject::Ptr object)
+{
+    return juce::JSON::toString (juce::var (object.get()));
+}
+
+bool isWaitedArtifact (const juce::String& artifact)
+{
+    return artifact == "separatedMidi" || artifact == "midi" || artifact == "musicxml" || artifact == "midiNonQuantified";
+}
+
+bool isMidiArtifact (const juce::String& artifact)
+{
+    return artifact == "midi" || artifact == "midiNonQuantified" || artifact == "separatedMidi";
+}
+
+juce::String statusText (int status)
+{
+    return status == 0 ? juce::String ("network-error") : juce::String (status);
+}
+} // namespace
+
+//==============================================================================
+ApiClient::ActiveRequestGuard::ActiveRequestGuard (ApiClient& o, juce::WebInputStream& s)
+    : owner (o), stream (s)
+{
+    const juce::ScopedLock sl (owner.streamLock);
+    owner.activeStreams.insert (&stream);
+
+    if (owner.cancelling.load())
+        stream.cancel();
+}
+
+ApiClient::ActiveRequestGuard::~ActiveRequestGuard()
+{
+    const juce::ScopedLock sl (owner.streamLock);
+    owner.activeStreams.erase (&stream);
+}
+
+//==============================================================================
+ApiClient::ApiClient (const juce::String& url)
+    : ApiClient (url, Timing {})
+{
+}
+
+ApiClient::ApiClient (const juce::String& url, Timing t)
+    : baseUrl (url)
+    , timing (t)
+    , liveness (std::make_shared<int> (0))
+    , requestPool (std::make_unique<juce::ThreadPool> (2))
+    , transferPool (std::make_unique<juce::ThreadPool> (2))
+{
+}
+
+ApiClient::~ApiClient()
+{
+    // Results already posted, or posted later by a job that outlives the wait, find no client.
+    liveness.reset();
+    cancelAll();
+    transferPool.reset();
+    requestPool.reset();
+}
+
+void ApiClient::setToken (const juce::String& newToken)
+{
+    const juce::ScopedLock sl (tokenLock);
+    token = newToken;
+
+    if (newToken.isEmpty())
+    {
+        userId.clear();
+        return;
+    }
+
+    const auto fromToken = userIdFromJwt (newToken);
+
+    if (fromToken.isNotEmpty())
+        userId = fromToken;
+}
+
+juce::String ApiClient::getUserId()
+{
+    const juce::ScopedLock sl (tokenLock);
+    return userId;
+}
+
+void ApiClient::cancelAll()
+{
+    cancelling = true;
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        for (auto* stream : activeStreams)
+            stream->cancel();
+    }
+
+    requestPool->removeAllJobs (true, timing.cancelWaitMs);
+    transferPool->removeAllJobs (true, timing.cancelWaitMs);
+
+    cancelling = false;
+}
+
+void ApiClient::runAsync (std::function<void()> job)
+{
+    requestPool->addJob (std::move (job));
+}
+
+void ApiClient::runBlocking (std::function<void()> job)
+{
+    transferPool->addJob (std::move (job));
+}
+
+int ApiClient::limitTimeout (int timeoutMs) const
+{
+    return timing.timeoutLimitMs > 0 ? std::min (timeoutMs, timing.timeoutLimitMs) : timeoutMs;
+}
+
+bool ApiClient::sleepUnlessCancelled (int milliseconds) const
+{
+    const auto slice = std::max (1, timing.sleepSliceMs);
+
+    for (auto remaining = milliseconds; remaining > 0; remaining -= slice)
+    {
+        if (isCancelling())
+            return false;
+
+        juce::Thread::sleep (std::min (slice, remaining));
+    }
+
+    return ! isCancelling();
+}
+
+//==============================================================================
+ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
+                                                   const juce::String& path,
+                                                   const juce::String& body,
+                                                   int timeoutMs,
+                                                   bool binary,
+                                                   const juce::String& absoluteUrl,
+                                                   bool jsonHeaders,
+                                                   bool log)
+{
+    // A signed address must reach its server byte for byte, so it is never parsed.
+    auto url = absoluteUrl.isNotEmpty() ? juce::URL::createWithoutParsing (absoluteUrl)
+                                        : juce::URL (baseUrl + path);
+
+    if (body.isNotEmpty())
+        url = url.withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+
+    juce::WebInputStream stream (url, false);
+    stream.withCustomRequestCommand (verb).withConnectionTimeout (limitTimeout (timeoutMs));
+
+    if (jsonHeaders)
+    {
+        juce::String headers ("Content-Type: application/json\r\n");
+
+        {
+            const juce::ScopedLock sl (tokenLock);
+
+            if (token.isNotEmpty())
+                headers << "Authorization: Bearer " << token << "\r\n";
+        }
+
+        stream.withExtraHeaders (headers);
+    }
+
+    HttpResponse response;
+
+    {
+        const ActiveRequestGuard guard (*this, stream);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        if (stream.connect (nullptr))
+        {
+            response.status = stream.getStatusCode();
+
+            if (response.status != 0)
+            {
+                if (binary)
+                    stream.readIntoMemoryBlock (response.data);
+                else
+                    response.body = stream.readEntireStreamAsString();
+            }
+        }
+
+        if (log && ! isCancelling())
+        {
+            const auto shownPath = absoluteUrl.isNotEmpty() ? juce::String ("<external>")
+                                 : path.isEmpty()           ? juce::String ("/")
+                                                            : path.upToFirstOccurrenceOf ("?", false, false);
+            const auto elapsed = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - start);
+
+            logLine ("http: " + verb + " " + shownPath + arrow() + statusText (response.status)
+                     + " (" + juce::String (elapsed) + "ms)");
+        }
+    }
+
+    return response;
+}
+
+//==============================================================================
+juce::String ApiClient::extractErrorCode (const juce::String& body)
+{
+    const auto answer = parseAnswer (body);
+    auto code = textOf (answer, "code");
+
+    if (code.isEmpty())
+        code = textOf (answer, "error");
+
+    return code.length() <= 40 ? code : juce::String();
+}
+
+juce::String ApiClient::errorCodeSuffix (const juce::String& body)
+{
+    const auto code = extractErrorCode (body);
+    return code.isNotEmpty() ? " (" + sanitiseForLog (code) + ")" : juce::String();
+}
+
+juce::String ApiClient::userIdFromJwt (const juce::String& jwt)
+{
+    juce::StringArray parts;
+    parts.addTokens (jwt, ".", {});
+
+    if (parts.size() < 2)
+        return {};
+
+    auto payload = parts[1].replaceCharacter ('-', '+').replaceCharacter ('_', '/');
+
+    while (payload.length() % 4 != 0)
+        payload << "=";
+
+    juce::MemoryOutputStream decoded;
+
+    if (! juce::Base64::convertFromBase64 (decoded, payload))
+        return {};
+
+    return textOf (parseAnswer (decoded.toUTF8()), "userId");
+}
+
+//==============================================================================
+void ApiClient::createConversion (const juce::String& title, const ConversionOptions& options, std::function<void (CreateResult)> callback)
+{
+    std::weak_ptr<int> alive = liveness;
+
+    runAsync ([this, alive, title, options, callback = std::move (callback)]
+              {
+                  juce::DynamicObject::Ptr body (new juce::DynamicObject());
+                  body->setProperty ("app_name", options.appName);
+                  body->setProperty ("title", title);
+
+                  if (options.youtubeUrl.isNotEmpty())
+                      body->setProperty ("youtubeUrl", options.youtubeUrl);
+
+                  if (options.mode == Mode::extraction)
+                      body->setProperty ("isInstrumentsExtracted", true);
+
+                  if (options.appName == "guitarmorv")
+                      body->setProperty ("guitarType", options.guitarType);
+
+                  const auto created = performRequest ("POST", "/api/conversion-app-create", jsonText (body), defaultTimeoutMs, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  const auto answer = parseAnswer (created.body);
+                  CreateResult result;
+                  result.sessionExpired = created.status == 401;
+
+                  if (created.status == 200)
+                      result.conversionId = textOf (member (answer, "conversion"), "id");
+
+                  result.ok = result.conversionId.isNotEmpty();
+
+                  if (! result.ok)
+                  {
+                      const auto message = textOf (answer, "message");
+
+                      result.error = created.status == 401 ? sessionExpiredText()
+                                   : created.status == 0   ? offlineText()
+                                   : message.isNotEmpty()  ? message
+                                                           : fromUtf8 (u8"Server error (") + juce::String (created.status) + fromUtf8 (u8") — please try again");
+                      logApiFailure ("create failed", created.body);
+                      deliver (alive, callback, std::move (result));
+                      return;
+                  }
+
+                  if (options.mode != Mode::arrangement)
+                  {
+                      deliver (alive, callback, std::move (result));
+                      return;
+                  }
+
+                  if (isCancelling())
+                      return;
+
+                  juce::DynamicObject::Ptr update (new juce::DynamicObject());
+                  update->setProperty ("id", result.conversionId);
+                  update->setProperty ("isArranged", true);
+                  update->setProperty ("arrangedDifficulty", options.arrangedDifficulty);
+
+                  const auto updated = performRequest ("PUT", "/api/conversion-update", jsonText (update), defaultTimeoutMs, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  if (updated.status != 200)
+                  {
+                      logApiFailure ("arrangement setup failed", updated.body);
+                      result.ok = false;
+                      result.sessionExpired = updated.status == 401;
+                      result.error = updated.status == 401 ? sessionExpiredText()
+                                                           : serverMessageOrOffline (updated.status, "Arrangement setup failed (" + juce::String (updated.status) + ")");
+                  }
+
+                  deliver (alive, callback, std::move (result));
+              });
+}
+
+void ApiClient::uploadAudio (const juce::String& conversionId, const juce::File& audioFile, std::function<void (UploadResult)> callback)
+{
+    std::weak_ptr<int> alive = liveness;
+    const auto fullPath = audioFile.getFullPathName();
+
+    runBlocking ([this, alive, conversionId, fullPath, callback = std::move (callback)]
+                 {
+                     // The extension comes after the last separator, so a dotted folder never leaks into the name.
+                     const auto dot = fullPath.lastIndexOfChar ('.');
+                     const auto extension = dot > fullPath.lastIndexOfChar (juce::File::getSeparatorChar()) ? fullPath.substring (dot)
+                                                                                                           : juce::String();
+
+                     const auto prepared = performRequest ("GET",
+                                                           "/api/upload-signed-url?where=audio&fileName=" + escapeForUrl (conversionId + extension),
+                                                           {},
+                                                           defaultTimeoutMs,
+                                                           false,
+                                                           {},
+                                                           true,
+                                                           true);
+
+                     if (isCancelling())
+                         return;
+
+                     const auto answer = parseAnswer (prepared.body);
+                     const auto signedUrl = textOf (answer, "signedUrl");
+
+                     UploadResult result;
+                     result.key = textOf (answer, "key");
+
+                     if (prepared.status != 200 || signedUrl.isEmpty())
+                     {
+                         logApiFailure ("upload prepare failed", prepared.body);
+                         result.error = serverMessageOrOffline (prepared.status, "Upload failed (" + juce::String (prepared.status) + ")");
+                         deliver (alive, callback, std::move (result));
+                         return;
+                     }
+
+                     juce::MemoryBlock bytes;
+                     bool readAll = false;
+
+                     if (fullPath.isNotEmpty() && juce::File::isAbsolutePath (fullPath))
+                     {
+                         const juce::File file (fullPath);
+
+                         if (! file.isDirectory())
+                         {
+                             juce::FileInputStream in (file);
+
+                             if (in.openedOk())
+                             {
+                                 const auto size = file.getSize();
+                                 readAll = in.readIntoMemoryBlock (bytes) >= (size_t) size && (juce::int64) bytes.getSize() >= size;
+                             }
+                         }
+                     }
+
+                     if (! readAll)
+                     {
+                         logLine ("api: upload aborted (could not read the audio file)");
+                         result.error = "Could not read the audio file";
+                         deliver (alive, callback, std::move (result));
+                         return;
+                     }
+
+                     // The PUT carries none of the client's headers: the signature covers the request as sent.
+                     const auto url = juce::URL::createWithoutParsing (signedUrl).withPOSTData (bytes);
+                     juce::WebInputStream stream (url, false);
+                     stream.withCustomRequestCommand ("PUT").withConnectionTimeout (limitTimeout (60000));
+
+                     int status = 0;
+                     double elapsed = 0;
+
+                     {
+                         const ActiveRequestGuard guard (*this, stream);
+                         const auto start = juce::Time::getMillisecondCounterHiRes();
+
+                         if (stream.connect (nullptr))
+                         {
+                             status = stream.getStatusCode();
+
+                             if (status != 0)
+                                 stream.skipNextBytes (std::numeric_limits<juce::int64>::max());
+                         }
+
+                         elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+                     }
+
+                     if (isCancelling())
+                         return;
+
+                     logLine ("http: PUT <external>" + arrow() + statusText (status) + " ("
+                              + juce::String ((juce::int64) bytes.getSize() / 1024) + " KB, "
+                              + juce::String ((juce::int64) elapsed) + "ms)");
+
+                     result.ok = status == 200;
+
+                     if (! result.ok)
+                         result.error = serverMessageOrOffline (status, "Upload failed (" + juce::String (status) + ")");
+
+                     deliver (alive, callback, std::move (result));
+                 });
+}
+
+void ApiClient::triggerTranscription (const juce::String& conversionId, std::function<void (TriggerResult)> callback)
+{
+    std::weak_ptr<int> alive = liveness;
+
+    runBlocking ([this, alive, conversionId, callback = std::move (callback)]
+                 {
+                     juce::DynamicObject::Ptr body (new juce::DynamicObject());
+                     body->setProperty ("conversionId", conversionId);
+
+                     // The service answers only when the transcription has ended: a long-poll of up to 13 minutes.
+                     const auto answer = performRequest ("POST", "/api/modal/audio-conversion", jsonText (body), 780000, false, {}, true, true);
+
+                     if (isCancelling())
+                         return;
+
+                     TriggerResult result;
+                     result.status = answer.status;
+                     result.message = textOf (parseAnswer (answer.body), "message");
+
+                     const auto failedText = fromUtf8 (u8"The transcription service failed — please try again");
+
+                     switch (answer.status)
+                     {
+                         case 200:
+                             result.outcome = TriggerOutcome::ok;
+                             break;
+                         case 202:
+                             result.outcome = TriggerOutcome::reupload;
+                             break;
+                         case 500:
+                         case 502:
+                         case 503:
+                         case 504:
+                             result.outcome = TriggerOutcome::transient;
+                             result.message = failedText;
+                             break;
+                         case 0:
+                             result.outcome = TriggerOutcome::network;
+                             result.message = "reseau/timeout long-poll -- recovery via polling";
+                             break;
+                         default:
+                             result.outcome = TriggerOutcome::fatal;
+                             result.message = failedText;
+                             break;
+                     }
+
+                     if (result.outcome != TriggerOutcome::ok)
+                         logApiFailure ("trigger failed", answer.body);
+
+                     deliver (alive, callback, std::move (result));
+                 });
+}
+
+void ApiClient::fetchStatus (const juce::String& conversionId, std::function<void (StatusResult)> callback)
+{
+    std::weak_ptr<int> alive = liveness;
+
+    runAsync ([this, alive, conversionId, callback = std::move (callback)]
+              {
+                  // Polled every 4 s, so the request line is not logged.
+                  const auto answer = performRequest ("GET", conversionPath (conversionId), {}, defaultTimeoutMs, false, {}, true, false);
+
+                  if (isCancelling())
+                      return;
+
+                  const auto json = parseAnswer (answer.body);
+                  const auto conversion = member (json, "conversion");
+
+                  StatusResult result;
+                  result.ok = answer.status == 200;
+                  result.status = textOf (conversion, "status");
+                  result.keyObject = textOf (conversion, "keyObject");
+                  result.message = textOf (json, "message");
+                  result.sessionExpired = answer.status == 401;
+
+                  if (answer.status == 401)
+                      result.message = sessionExpiredText();
+                  else if (! result.ok && answer.status == 0)
+                      result.message = offlineText();
+
+                  if (! result.ok)
+                      logApiFailure ("status failed", answer.body);
+
+                  deliver (alive, callback, std::move (result));
+              });
+}
+
+void ApiClient::downloadMidi (const juce::String& conversionId, const juce::String& appName, std::function<void (DownloadResult)> callback)
+{
+    downloadArtifact (conversionId, appName == "pianomorv" ? "separatedMidi" : "midiNonQuantified", std::move (callback));
+}
+
+ApiClient::HttpResponse ApiClient::requestArtifactUrl (const juce::String& conversionId, const juce::String& artifact)
+{
+    return performRequest ("GET",
+                           conversionPath (conversionId) + "/dl-signed-url?fileName=" + escapeForUrl (conversionId) + "&where=" + artifact,
+                           {},
+                           defaultTimeoutMs,
+                           false,
+                           {},
+                           true,
+                           true);
+}
+
+void ApiClient::downloadArtifact (const juce::String& conversionId, const juce::String& artifact, std::function<void (DownloadResult)> callback)
+{
+    std::weak_ptr<int> alive = liveness;
+
+    runBlocking ([this, alive, conversionId, artifact, callback = std::move (callback)]
+                 {
+                     auto current = requestArtifactUrl (conversionId, artifact);
+
+                     if (isCancelling())
+                         return;
+
+                     // An artifact that the service has not produced yet is asked for again, for a bounded time.
+                     if (current.status == 404 && isWaitedArtifact (artifact))
+                     {
+                         logLine ("api: " + artifact + fromUtf8 (u8" pas encore prêt, attente…"));
+                         int waited = 0;
+
+                         for (;;)
+                         {
+                             if (current.status != 404)
+                             {
+                                 logLine ("api: " + artifact + fromUtf8 (u8" prêt (attente ") + juce::String (waited) + "ms)");
+                                 break;
+                             }
+
+                             if (waited >= timing.artifactWaitLimitMs)
+                             {
+                                 if (artifact == "separatedMidi")
+                                 {
+                                     logLine (fromUtf8 (u8"api: separatedMidi absent après attente, fallback midiNonQuantified"));
+                                     current = requestArtifactUrl (conversionId, "midiNonQuantified");
+                                 }
+                                 else
+                                 {
+                                     logLine ("api: " + artifact + fromUtf8 (u8" absent après attente bornée"));
+                                 }
+
+                                 break;
+                             }
+
+                             if (! sleepUnlessCancelled (timing.artifactWaitStepMs))
+                                 return;
+
+                             current = requestArtifactUrl (conversionId, artifact);
+                             waited += timing.artifactWaitStepMs;
+
+                             if (isCancelling())
+                                 return;
+                         }
+                     }
+
+                     if (isCancelling())
+                         return;
+
+                     DownloadResult result;
+
+                     if (current.status == 401)
+                     {
+                         logLine ("api: download unauthorized");
+                         result.error = sessionExpiredText();
+                         result.sessionExpired = true;
+                         deliver (alive, callback, std::move (result));
+                         return;
+                     }
+
+                     const auto signedUrl = textOf (parseAnswer (current.body), "signedUrl");
+
+                     if (current.status != 200 || signedUrl.isEmpty())
+                     {
+                         logApiFailure ("download prepare failed", current.body);
+                         result.error = serverMessageOrOffline (current.status, "Invalid download (status " + juce::String (current.status) + ")");
+                         deliver (alive, callback, std::move (result));
+                         return;
+                     }
+
+                     auto download = performRequest ("GET", {}, {}, 60000, true, signedUrl, false, true);
+
+                     if (isCancelling())
+                         return;
+
+                     const auto size = download.data.getSize();
+                     const auto looksLikeMidi = size >= 4 && std::memcmp (download.data.getData(), "MThd", 4) == 0;
+
+                     result.ok = download.status == 200 && size > 4 && (looksLikeMidi || ! isMidiArtifact (artifact));
+                     result.data = std::move (download.data);
+
+                     if (result.ok)
+                     {
+                         logLine ("api: download ok (" + juce::String ((juce::int64) size) + " bytes)");
+                     }
+                     else
+                     {
+                         logLine (juce::String ("api: download transfer failed") + (download.status == 200 ? " (bad-payload)" : ""));
+                         result.error = serverMessageOrOffline (download.status, "Invalid download (status " + juce::String (download.status) + ")");
+                     }
+
+                     deliver (alive, callback, std::move (result));
+                 });
+}
+
+void ApiClient::generateArtifact (const juce::String& conversionId, const juce::String& format, std::function<void (GenerateResult)> callback)
+{
+    std::weak_ptr<int> alive = liveness;
+
+    runBlocking ([this, alive, conversionId, format, callback = std::move (callback)]
+                 {
+                     juce::DynamicObject::Ptr body (new juce::DynamicObject());
+                     body->setProperty ("format", format);
+
+                     const auto answer = performRequest ("POST", conversionPath (conversionId) + "/generate", jsonText (body), 120000, false, {}, true, true);
+
+                     if (isCancelling())
+                         return;
+
+                     GenerateResult result;
+                     result.status = answer.status;
+                     result.ok = answer.status == 200;
+                     result.sessionExpired = answer.status == 401;
+
+                     if (! result.ok)
+                         result.error = answer.status == 401 ? sessionExpiredText() : serverMessageOrOffline (answer.status, "Generation failed");
+
+                     if (result.ok)
+                         logLine ("api: generate " + format + " ok");
+                     else
+                         logApiFailure ("generate " + format + " failed", answer.body);
+
+                     deliver (alive, callback, std::move (result));
+                 });
+}
+
+//==============================================================================
+// Sign-in, account, version, history and YouTube requests.
+
+void ApiClient::login (const juce::String&, const juce::String&, std::function<void (LoginResult)> callback)
+{
+    deliver (liveness, std::move (callback), LoginResult {});
+}
+
+void ApiClient::startDesktopAuth (std::function<void (DesktopAuthStart)> callback)
+{
+    deliver (liveness, std::move (callback), DesktopAuthStart {});
+}
+
+void ApiClient::pollDesktopAuth (const juce::String&, std::function<void (DesktopAuthPoll)> callback)
+{
+    deliver (liveness, std::move (callback), DesktopAuthPoll {});
+}
+
+void ApiClient::fetchAccountEmail (std::function<void (juce::String)> callback)
+{
+    deliver (liveness, std::move (callback), juce::String());
+}
+
+void ApiClient::fetchAppVersion (std::function<void (AppVersionResult)> callback)
+{
+    deliver (liveness, std::move (callback), AppVersionResult {});
+}
+
+void ApiClient::fetchUserConversions (std::function<void (UserConversionsResult)> callback)
+{
+    deliver (liveness, std::move (callback), UserConversionsResult {});
+}
+
+void ApiClient::fetchYoutubeInfo (const juce::String&, std::function<void (YoutubeInfoResult)> callback)
+{
+    deliver (liveness, std::move (callback), YoutubeInfoResult {});
+}
+
+void ApiClient::convertYoutubeToMp3 (const juce::String&, const juce::String&, std::function<void (YoutubeConvertResult)> callback)
+{
+    deliver (liveness, std::move (callback), YoutubeConvertResult {});
+}
+
+bool ApiClient::isValidVersionString (const juce::String&)
+{
+    return false;
+}
+
+std::vector<ConversionHistoryItem> ApiClient::parseUserConversions (const juce::String&)
+{
+    return {};
+}
+
+} // namespace qx

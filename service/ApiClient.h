@@ -1,0 +1,127 @@
+#pragma once
+
+#include "service/IApiClient.h"
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace qx
+{
+
+/** The plug-in's only road to the transcription service. Short requests run on a request pool
+    and long transfers on a transfer pool, two threads each; results reach their callbacks on the
+    message thread only while the client lives. Owned by the processor for its whole life. */
+class ApiClient : public IApiClient
+{
+public:
+    /** Waits and time-outs, only ever changed by tests so that long waits stay short. */
+    struct Timing
+    {
+        int timeoutLimitMs = 0; // when positive, no request waits longer than this
+        int artifactWaitStepMs = 1500;
+        int artifactWaitLimitMs = 12000;
+        int sleepSliceMs = 200;
+        int cancelWaitMs = 2000;
+    };
+
+    struct UserConversionsResult
+    {
+        bool ok = false;
+        int status = 0;
+        std::vector<ConversionHistoryItem> items;
+    };
+
+    explicit ApiClient (const juce::String& baseUrl);
+    ApiClient (const juce::String& baseUrl, Timing timing);
+    ~ApiClient() override;
+
+    void login (const juce::String& email, const juce::String& password, std::function<void (LoginResult)> callback) override;
+    void createConversion (const juce::String& title, const ConversionOptions& options, std::function<void (CreateResult)> callback) override;
+    void uploadAudio (const juce::String& conversionId, const juce::File& audioFile, std::function<void (UploadResult)> callback) override;
+    void triggerTranscription (const juce::String& conversionId, std::function<void (TriggerResult)> callback) override;
+    void fetchStatus (const juce::String& conversionId, std::function<void (StatusResult)> callback) override;
+    void downloadMidi (const juce::String& conversionId, const juce::String& appName, std::function<void (DownloadResult)> callback) override;
+    void downloadArtifact (const juce::String& conversionId, const juce::String& artifact, std::function<void (DownloadResult)> callback) override;
+    void generateArtifact (const juce::String& conversionId, const juce::String& format, std::function<void (GenerateResult)> callback) override;
+    void fetchAccountEmail (std::function<void (juce::String)> callback) override;
+    void fetchYoutubeInfo (const juce::String& videoIdOrLink, std::function<void (YoutubeInfoResult)> callback) override;
+    void convertYoutubeToMp3 (const juce::String& conversionId, const juce::String& youtubeUrl, std::function<void (YoutubeConvertResult)> callback) override;
+    void fetchAppVersion (std::function<void (AppVersionResult)> callback) override;
+    void startDesktopAuth (std::function<void (DesktopAuthStart)> callback) override;
+    void pollDesktopAuth (const juce::String& requestId, std::function<void (DesktopAuthPoll)> callback) override;
+    void setToken (const juce::String& token) override;
+    void cancelAll() override;
+    juce::String getUserId() override;
+
+    void fetchUserConversions (std::function<void (UserConversionsResult)> callback);
+
+    //==============================================================================
+    static bool isValidVersionString (const juce::String& version);
+    static std::vector<ConversionHistoryItem> parseUserConversions (const juce::String& body);
+
+    /** The short "code" (else "error") of a JSON error answer, at most 40 characters; or empty. */
+    static juce::String extractErrorCode (const juce::String& body);
+
+    /** " (" + code + ")" for a short error code, else empty; ends the "api: " failure lines. */
+    static juce::String errorCodeSuffix (const juce::String& body);
+
+    /** The "userId" claim of a bearer token, or empty. */
+    static juce::String userIdFromJwt (const juce::String& token);
+
+private:
+    struct HttpResponse
+    {
+        int status = 0;
+        juce::String body;
+        juce::MemoryBlock data;
+    };
+
+    /** Keeps one stream in activeStreams while it connects and reads, so cancelAll can abort it. */
+    class ActiveRequestGuard
+    {
+    public:
+        ActiveRequestGuard (ApiClient& owner, juce::WebInputStream& stream);
+        ~ActiveRequestGuard();
+
+    private:
+        ApiClient& owner;
+        juce::WebInputStream& stream;
+
+        JUCE_DECLARE_NON_COPYABLE (ActiveRequestGuard)
+    };
+
+    void runAsync (std::function<void()> job);
+    void runBlocking (std::function<void()> job);
+
+    HttpResponse performRequest (const juce::String& verb,
+                                 const juce::String& path,
+                                 const juce::String& body,
+                                 int timeoutMs,
+                                 bool binary,
+                                 const juce::String& absoluteUrl,
+                                 bool jsonHeaders,
+                                 bool log);
+
+    HttpResponse requestArtifactUrl (const juce::String& conversionId, const juce::String& artifact);
+    bool sleepUnlessCancelled (int milliseconds) const;
+    int limitTimeout (int timeoutMs) const;
+    bool isCancelling() const { return cancelling.load(); }
+
+    const juce::String baseUrl;
+    const Timing timing;
+    juce::CriticalSection tokenLock;
+    juce::String token;
+    juce::String userId;
+    juce::CriticalSection streamLock;
+    std::set<juce::WebInputStream*> activeStreams;
+    std::atomic<bool> cancelling { false };
+    std::shared_ptr<int> liveness;
+    std::unique_ptr<juce::ThreadPool> requestPool;
+    std::unique_ptr<juce::ThreadPool> transferPool;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ApiClient)
+};
+
+} // namespace qx

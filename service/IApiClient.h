@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/ConversionOptions.h"
+#include "service/ApiResults.h"
+
+#include <functional>
+
+namespace qx
+{
+
+/** What the session, the auth manager, the processor and the editor call to reach the
+    transcription service. Every asynchronous operation returns at once and calls its callback
+    on the message thread, at most once; the order of the operations is part of the contract. */
+class IApiClient
+{
+public:
+    virtual ~IApiClient() = default;
+
+    virtual void login (const juce::String& email, const juce::String& password, std::function<void (LoginResult)> callback) = 0;
+    virtual void createConversion (const juce::String& title, const ConversionOptions& options, std::function<void (CreateResult)> callback) = 0;
+    virtual void uploadAudio (const juce::String& conversionId, const juce::File& audioFile, std::function<void (UploadResult)> callback) = 0;
+    virtual void triggerTranscription (const juce::String& conversionId, std::function<void (TriggerResult)> callback) = 0;
+    virtual void fetchStatus (const juce::String& conversionId, std::function<void (StatusResult)> callback) = 0;
+    virtual void downloadMidi (const juce::String& conversionId, const juce::String& appName, std::function<void (DownloadResult)> callback) = 0;
+    virtual void downloadArtifact (const juce::String& conversionId, const juce::String& artifact, std::function<void (DownloadResult)> callback) = 0;
+    virtual void generateArtifact (const juce::String& conversionId, const juce::String& format, std::function<void (GenerateResult)> callback) = 0;
+    virtual void fetchAccountEmail (std::function<void (juce::String)> callback) = 0;
+    virtual void fetchYoutubeInfo (const juce::String& videoIdOrLink, std::function<void (YoutubeInfoResult)> callback) = 0;
+    virtual void convertYoutubeToMp3 (const juce::String& conversionId, const juce::String& youtubeUrl, std::function<void (YoutubeConvertResult)> callback) = 0;
+    virtual void fetchAppVersion (std::function<void (AppVersionResult)> callback) = 0;
+    virtual void startDesktopAuth (std::function<void (DesktopAuthStart)> callback) = 0;
+    virtual void pollDesktopAuth (const juce::String& requestId, std::function<void (DesktopAuthPoll)> callback) = 0;
+
+    /** Synchronous: the bearer token for every later request; empty on sign-out. */
+    virtual void setToken (const juce::String& token) = 0;
+
+    /** Synchronous: aborts every request in flight and drops every queued one; none of them
+        calls back. Blocks for a bounded time while running jobs end. */
+    virtual void cancelAll() = 0;
+
+    virtual juce::String getUserId() = 0;
+};
+
+} // namespace qx
