@@ -165,6 +165,36 @@ bool isMidiArtifact (const juce::String& artifact)
     return artifact == "midi" || artifact == "midiNonQuantified" || artifact == "separatedMidi";
 }
 
+/** A number of seconds from a number or a numeric text, truncated toward zero and kept in range. */
+juce::int32 wholeSeconds (const juce::var& value)
+{
+    const auto seconds = value.isString() ? value.toString().trim().getDoubleValue()
+                       : (value.isInt() || value.isInt64() || value.isDouble()) ? (double) value
+                                                                               : 0.0;
+
+    if (! std::isfinite (seconds))
+        return 0;
+
+    return (juce::int32) std::trunc (juce::jlimit ((double) std::numeric_limits<juce::int32>::min(), (double) std::numeric_limits<juce::int32>::max(), seconds));
+}
+
+/** The text itself when it is a bare 11-character video id, else empty (links are not read here). */
+juce::String youtubeVideoIdOf (const juce::String& text)
+{
+    if (text.length() != 11)
+        return {};
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return {};
+    }
+
+    return text;
+}
+
 juce::String statusText (int status)
 {
     return status == 0 ? juce::String ("network-error") : juce::String (status);
@@ -808,56 +838,366 @@ void ApiClient::generateArtifact (const juce::String& conversionId, const juce::
 }
 
 //==============================================================================
-// Sign-in, account, version, history and YouTube requests.
-
-void ApiClient::login (const juce::String&, const juce::String&, std::function<void (LoginResult)> callback)
+void ApiClient::login (const juce::String& email, const juce::String& password, std::function<void (LoginResult)> callback)
 {
-    deliver (liveness, std::move (callback), LoginResult {});
+    std::weak_ptr<int> alive = liveness;
+
+    runAsync ([this, alive, email, password, callback = std::move (callback)]
+              {
+                  juce::DynamicObject::Ptr body (new juce::DynamicObject());
+                  body->setProperty ("email", email);
+                  body->setProperty ("password", password);
+                  body->setProperty ("exposeToken", true);
+
+                  const auto answer = performRequest ("POST", "/api/user-login", jsonText (body), defaultTimeoutMs, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  const auto json = parseAnswer (answer.body);
+                  LoginResult result;
+                  result.message = textOf (json, "message");
+                  result.code = textOf (json, "code");
+
+                  if (answer.status == 0)
+                      result.code = "NO_NETWORK";
+
+                  if (answer.status == 200)
+                  {
+                      result.token = textOf (json, "token");
+                      result.ok = result.token.isNotEmpty();
+
+                      if (result.ok)
+                      {
+                          const juce::ScopedLock sl (tokenLock);
+                          userId = textOf (member (json, "user"), "id");
+                      }
+                      else
+                      {
+                          result.message = fromUtf8 (u8"200 but no token — exposeToken not deployed?");
+                      }
+                  }
+
+                  if (! result.ok)
+                      logLine ("api: sign-in failed" + (result.code.isNotEmpty() ? " (" + sanitiseForLog (result.code) + ")" : juce::String()));
+
+                  deliver (alive, callback, std::move (result));
+              });
 }
 
 void ApiClient::startDesktopAuth (std::function<void (DesktopAuthStart)> callback)
 {
-    deliver (liveness, std::move (callback), DesktopAuthStart {});
+    std::weak_ptr<int> alive = liveness;
+
+    runAsync ([this, alive, callback = std::move (callback)]
+              {
+                  const auto answer = performRequest ("POST", "/api/desktop-auth/start", {}, defaultTimeoutMs, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  const auto json = parseAnswer (answer.body);
+                  DesktopAuthStart result;
+                  result.message = textOf (json, "message");
+
+                  if (answer.status == 200)
+                  {
+                      result.requestId = textOf (json, "requestId");
+                      result.ok = result.requestId.isNotEmpty();
+
+                      if (! result.ok)
+                          result.message = "desktop-auth/start: missing requestId in response";
+                  }
+                  else if (answer.status == 0)
+                  {
+                      result.message = offlineText();
+                  }
+                  else if (result.message.isEmpty())
+                  {
+                      result.message = "desktop-auth/start failed (" + juce::String (answer.status) + ")";
+                  }
+
+                  deliver (alive, callback, std::move (result));
+              });
 }
 
-void ApiClient::pollDesktopAuth (const juce::String&, std::function<void (DesktopAuthPoll)> callback)
+void ApiClient::pollDesktopAuth (const juce::String& requestId, std::function<void (DesktopAuthPoll)> callback)
 {
-    deliver (liveness, std::move (callback), DesktopAuthPoll {});
+    std::weak_ptr<int> alive = liveness;
+
+    runAsync ([this, alive, requestId, callback = std::move (callback)]
+              {
+                  juce::DynamicObject::Ptr body (new juce::DynamicObject());
+                  body->setProperty ("requestId", requestId);
+
+                  // Polled every 2 s while the browser sign-in runs, so the request line is not logged.
+                  const auto answer = performRequest ("POST", "/api/desktop-auth/poll", jsonText (body), defaultTimeoutMs, false, {}, true, false);
+
+                  if (isCancelling())
+                      return;
+
+                  const auto json = parseAnswer (answer.body);
+                  DesktopAuthPoll result;
+
+                  if (answer.status == 200)
+                  {
+                      result.token = textOf (json, "token");
+                      result.outcome = result.token.isNotEmpty() ? DesktopAuthPoll::approved : DesktopAuthPoll::expired;
+
+                      if (result.token.isEmpty())
+                          result.message = "desktop-auth/poll: 200 without token";
+                  }
+                  else if (answer.status == 404)
+                  {
+                      result.outcome = DesktopAuthPoll::expired;
+                      result.message = textOf (json, "message");
+                  }
+
+                  deliver (alive, callback, std::move (result));
+              });
 }
 
 void ApiClient::fetchAccountEmail (std::function<void (juce::String)> callback)
 {
-    deliver (liveness, std::move (callback), juce::String());
+    std::weak_ptr<int> alive = liveness;
+    const auto id = getUserId();
+
+    if (id.isEmpty())
+    {
+        deliver (alive, std::move (callback), juce::String());
+        return;
+    }
+
+    runAsync ([this, alive, id, callback = std::move (callback)]
+              {
+                  const auto answer = performRequest ("GET", "/api/user-find-one?id=" + escapeForUrl (id), {}, defaultTimeoutMs, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  juce::String email;
+
+                  if (answer.status == 200)
+                  {
+                      const auto value = member (member (parseAnswer (answer.body), "user"), "email");
+
+                      if (value.isString())
+                          email = value.toString();
+                  }
+                  else
+                  {
+                      logApiFailure ("account email lookup failed", answer.body);
+                  }
+
+                  deliver (alive, callback, std::move (email));
+              });
+}
+
+//==============================================================================
+bool ApiClient::isValidVersionString (const juce::String& version)
+{
+    auto text = version.trim();
+
+    if (text.startsWithChar ('v') || text.startsWithChar ('V'))
+        text = text.substring (1);
+
+    if (text.isEmpty())
+        return false;
+
+    juce::StringArray parts;
+    parts.addTokens (text, ".", {});
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || ! part.containsOnly ("0123456789"))
+            return false;
+
+    return true;
 }
 
 void ApiClient::fetchAppVersion (std::function<void (AppVersionResult)> callback)
 {
-    deliver (liveness, std::move (callback), AppVersionResult {});
+    std::weak_ptr<int> alive = liveness;
+
+    runAsync ([this, alive, callback = std::move (callback)]
+              {
+                  const auto answer = performRequest ("GET", "/api/desktop/app-version?platform=windows", {}, 10000, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  AppVersionResult result;
+
+                  if (answer.status == 200)
+                  {
+                      const auto json = parseAnswer (answer.body);
+                      result.minSupported = textOf (json, "minSupported");
+                      result.latest = textOf (json, "latest");
+                      result.downloadUrl = textOf (json, "downloadUrl");
+                      result.ok = isValidVersionString (result.minSupported) && isValidVersionString (result.latest) && result.downloadUrl.isNotEmpty();
+                  }
+
+                  if (result.ok)
+                  {
+                      logLine ("api: version check ok (minSupported " + sanitiseForLog (result.minSupported) + ", latest " + sanitiseForLog (result.latest) + ")");
+                  }
+                  else
+                  {
+                      // Fails open: without a usable answer no gate or banner is shown.
+                      logLine ("api: version check failed or invalid (status " + juce::String (answer.status) + ") -- fail open");
+                      result = {};
+                  }
+
+                  deliver (alive, callback, std::move (result));
+              });
+}
+
+std::vector<ConversionHistoryItem> ApiClient::parseUserConversions (const juce::String& body)
+{
+    std::vector<ConversionHistoryItem> items;
+    const auto list = member (parseAnswer (body), "conversions");
+
+    if (! list.isArray())
+        return items;
+
+    const auto truthOf = [] (const juce::var& value)
+    {
+        return (value.isBool() || value.isInt() || value.isInt64() || value.isDouble() || value.isString()) && (bool) value;
+    };
+
+    for (const auto& element : *list.getArray())
+    {
+        if (! isJsonObject (element))
+            continue;
+
+        ConversionHistoryItem item;
+        item.id = textOf (element, "id");
+
+        if (item.id.isEmpty())
+            item.id = textOf (element, "_id");
+
+        item.title = textOf (element, "title");
+        item.appName = textOf (element, "app_name");
+        item.hasKeyObject = textOf (element, "keyObject").isNotEmpty();
+        item.historyMode = truthOf (member (element, "isInstrumentsExtracted")) ? 2
+                         : truthOf (member (element, "isArranged"))             ? 1
+                                                                                : 0;
+
+        const auto createdAt = textOf (element, "createdAt");
+        item.createdAt = createdAt.isNotEmpty() ? juce::Time::fromISO8601 (createdAt).toMilliseconds() : 0;
+
+        if (item.id.isNotEmpty())
+            items.push_back (std::move (item));
+    }
+
+    std::stable_sort (items.begin(), items.end(), [] (const auto& a, const auto& b)
+                      { return a.createdAt > b.createdAt; });
+    return items;
 }
 
 void ApiClient::fetchUserConversions (std::function<void (UserConversionsResult)> callback)
 {
-    deliver (liveness, std::move (callback), UserConversionsResult {});
+    std::weak_ptr<int> alive = liveness;
+    const auto id = getUserId();
+
+    runAsync ([this, alive, id, callback = std::move (callback)]
+              {
+                  const auto answer = performRequest ("GET", "/api/user-conversions?userId=" + escapeForUrl (id), {}, defaultTimeoutMs, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  UserConversionsResult result;
+                  result.status = answer.status;
+                  result.ok = answer.status == 200;
+
+                  if (result.ok)
+                  {
+                      result.items = parseUserConversions (answer.body);
+                      logLine ("api: history ok (" + juce::String ((int) result.items.size()) + " items)");
+                  }
+                  else
+                  {
+                      logApiFailure ("history failed", answer.body);
+                  }
+
+                  deliver (alive, callback, std::move (result));
+              });
 }
 
-void ApiClient::fetchYoutubeInfo (const juce::String&, std::function<void (YoutubeInfoResult)> callback)
+//==============================================================================
+/** The YouTube requests test liveness on the pool thread, before posting; the posted call tests
+    it once more, so that a result never reaches a receiver destroyed along with the client. */
+template <typename Result>
+static void deliverYoutube (const std::weak_ptr<int>& alive, std::function<void (Result)> callback, Result result)
 {
-    deliver (liveness, std::move (callback), YoutubeInfoResult {});
+    if (alive.lock() == nullptr)
+        return;
+
+    deliver (alive, std::move (callback), std::move (result));
 }
 
-void ApiClient::convertYoutubeToMp3 (const juce::String&, const juce::String&, std::function<void (YoutubeConvertResult)> callback)
+void ApiClient::fetchYoutubeInfo (const juce::String& videoIdOrLink, std::function<void (YoutubeInfoResult)> callback)
 {
-    deliver (liveness, std::move (callback), YoutubeConvertResult {});
+    std::weak_ptr<int> alive = liveness;
+    const auto trimmed = videoIdOrLink.trim();
+    const auto videoId = youtubeVideoIdOf (trimmed);
+
+    runAsync ([this, alive, videoId, callback = std::move (callback)]
+              {
+                  const auto answer = performRequest ("GET", "/api/youtube-video-info?videoId=" + escapeForUrl (videoId), {}, defaultTimeoutMs, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  YoutubeInfoResult result;
+                  result.status = answer.status;
+                  result.sessionExpired = answer.status == 401;
+
+                  if (answer.status == 200)
+                  {
+                      const auto json = parseAnswer (answer.body);
+                      const auto info = member (json, "videoInfo");
+                      const auto found = member (json, "found");
+                      result.ok = true;
+                      result.found = (found.isBool() || found.isInt() || found.isInt64() || found.isDouble()) && (bool) found;
+                      result.title = textOf (info, "title").trim();
+                      result.duration = wholeSeconds (member (info, "duration"));
+                  }
+                  else
+                  {
+                      result.error = answer.body.isNotEmpty() ? answer.body : juce::String ("network error");
+                  }
+
+                  deliverYoutube (alive, callback, std::move (result));
+              });
 }
 
-bool ApiClient::isValidVersionString (const juce::String&)
+void ApiClient::convertYoutubeToMp3 (const juce::String& conversionId, const juce::String& youtubeUrl, std::function<void (YoutubeConvertResult)> callback)
 {
-    return false;
-}
+    std::weak_ptr<int> alive = liveness;
 
-std::vector<ConversionHistoryItem> ApiClient::parseUserConversions (const juce::String&)
-{
-    return {};
+    runAsync ([this, alive, conversionId, youtubeUrl, callback = std::move (callback)]
+              {
+                  juce::DynamicObject::Ptr body (new juce::DynamicObject());
+                  body->setProperty ("ytUrl", youtubeUrl);
+                  body->setProperty ("fileName", conversionId + ".mp3");
+                  body->setProperty ("conversionId", conversionId);
+
+                  const auto answer = performRequest ("POST", "/api/convert-yt-to-mp3", jsonText (body), 20000, false, {}, true, true);
+
+                  if (isCancelling())
+                      return;
+
+                  const auto json = parseAnswer (answer.body);
+                  YoutubeConvertResult result;
+                  result.status = answer.status;
+                  result.ok = answer.status == 200 || answer.status == 202;
+                  result.sessionExpired = answer.status == 401;
+                  result.jobId = textOf (json, "jobId");
+                  result.text = textOf (json, "text");
+
+                  deliverYoutube (alive, callback, std::move (result));
+              });
 }
 
 } // namespace qx

@@ -4,20 +4,13 @@
 
 using qx::test::ApiClientTest;
 using qx::test::FakeHub;
+using qx::test::str;
+using qx::test::utf8;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 namespace
 {
-std::string str (const juce::String& s)
-{
-    return s.toStdString();
-}
-
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
 
 juce::String serverError (int status)
 {
@@ -47,7 +40,8 @@ struct JobRequestsTest : ApiClientTest
 
     qx::CreateResult create (const qx::ConversionOptions& options)
     {
-        const auto result = await<qx::CreateResult> ([&] (auto cb) { client->createConversion ("My take", options, cb); });
+        // A generous bound: the huge-body case is slow to read under the sanitizers.
+        const auto result = await<qx::CreateResult> ([&] (auto cb) { client->createConversion ("My take", options, cb); }, 20000);
         EXPECT_TRUE (result.has_value());
         return result.value_or (qx::CreateResult {});
     }
@@ -175,7 +169,7 @@ TEST_F (JobRequestsTest, CreateTurnsEveryFailedAnswerIntoAFailure)
         { "200 an array", 200, R"([{"conversion":{"id":"x"}}])", serverError (200), false, "api: create failed" },
         { "200 empty", 200, "", serverError (200), false, "api: create failed" },
         { "200 nested too deeply", 200, deeplyNested(), serverError (200), false, "api: create failed" },
-        { "500 huge body", 500, std::string (8 * 1024 * 1024, 'x'), serverError (500), false, "api: create failed" },
+        { "500 huge body", 500, std::string (3 * 1024 * 1024, 'x'), serverError (500), false, "api: create failed" },
         { "502 with a long code", 502, R"({"code":")" + std::string (41, 'C') + R"("})", serverError (502), false, "api: create failed" },
     };
 

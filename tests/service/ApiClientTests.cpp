@@ -4,6 +4,7 @@
 
 using qx::test::ApiClientTest;
 using qx::test::FakeHub;
+using qx::test::str;
 using ::testing::MatchesRegex;
 
 namespace
@@ -11,11 +12,6 @@ namespace
 juce::String base64Url (const juce::String& text)
 {
     return juce::Base64::toBase64 (text).replaceCharacter ('+', '-').replaceCharacter ('/', '_').trimCharactersAtEnd ("=");
-}
-
-std::string str (const juce::String& s)
-{
-    return s.toStdString();
 }
 } // namespace
 

@@ -22,6 +22,16 @@ inline ApiClient::Timing fastTiming()
     return timing;
 }
 
+inline std::string str (const juce::String& s)
+{
+    return s.toStdString();
+}
+
+inline juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
 /** A closed loopback port: every request to it is refused. */
 juce::String unreachableBaseUrl();
 

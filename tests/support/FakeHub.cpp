@@ -105,13 +105,18 @@ FakeHub::FakeHub (Options o)
     : options (o), server (std::make_unique<httplib::Server>())
 {
     auto handler = [this] (const httplib::Request& request, httplib::Response& response)
-    { handle (&request, &response); };
+    { handle (&request, &response, nullptr); };
+
+    // Requests that may carry a body read it themselves: a request without Content-Length has
+    // none, where cpp-httplib would otherwise wait for the connection to close.
+    auto reading = [this] (const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader)
+    { handle (&request, &response, &reader); };
 
     server->Get (".*", handler);
-    server->Post (".*", handler);
-    server->Put (".*", handler);
-    server->Patch (".*", handler);
-    server->Delete (".*", handler);
+    server->Post (".*", reading);
+    server->Put (".*", reading);
+    server->Patch (".*", reading);
+    server->Delete (".*", reading);
     server->set_keep_alive_max_count (1);
 
     boundPort = options.port > 0 ? (server->bind_to_port ("127.0.0.1", options.port) ? options.port : 0)
@@ -341,7 +346,7 @@ void FakeHub::holdUntilReleased()
     --held;
 }
 
-void FakeHub::handle (const void* requestPointer, void* responsePointer)
+void FakeHub::handle (const void* requestPointer, void* responsePointer, const void* readerPointer)
 {
     const auto& request = *static_cast<const httplib::Request*> (requestPointer);
     auto& response = *static_cast<httplib::Response*> (responsePointer);
@@ -351,6 +356,16 @@ void FakeHub::handle (const void* requestPointer, void* responsePointer)
     r.path = request.path;
     r.target = request.target;
     r.body = request.body;
+
+    if (readerPointer != nullptr && (request.has_header ("Content-Length") || request.has_header ("Transfer-Encoding")))
+    {
+        const auto& reader = *static_cast<const httplib::ContentReader*> (readerPointer);
+        reader ([&r] (const char* data, size_t length)
+                {
+                    r.body.append (data, length);
+                    return true;
+                });
+    }
 
     for (const auto& [name, value] : request.params)
         r.query.emplace (name, value);

@@ -133,7 +133,7 @@ private:
         std::string contentType = "application/json";
     };
 
-    void handle (const void* request, void* response);
+    void handle (const void* request, void* response, const void* contentReader);
     Reply answerByDefault (const Received& request);
     Reply answerSigned (const Received& request);
     bool isAuthorised (const Received& request) const;
