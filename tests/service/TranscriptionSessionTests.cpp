@@ -143,7 +143,9 @@ struct SessionTest : qx::test::ApiClientTest
         folder.getFile().createDirectory();
         audio = folder.getFile().getChildFile ("My Song.wav");
         juce::WavAudioFormat wav;
-        qx::test::writeToneFile (audio, wav, 44100.0, 1, 4410);
+        // Under 8 KB: the stand-in's HTTP library reads a body labelled as a form, as the
+        // framework labels the upload, only up to that size.
+        qx::test::writeToneFile (audio, wav, 44100.0, 1, 2000);
     }
 
     ~SessionTest() override
@@ -558,6 +560,7 @@ TEST_F (SessionTest, StatusAnswersEndTheJobOrLetItWait)
         EXPECT_EQ (session->sessionExpired, c.expired) << c.name;
 
         // The timer stops with the job.
+        qx::test::runMessageLoopFor (100);
         const auto polls = count ("GET", statusPath);
         qx::test::runMessageLoopFor (200);
         EXPECT_EQ (count ("GET", statusPath), polls) << c.name;
@@ -679,12 +682,11 @@ TEST_F (SessionTest, CancelledJobsLateAnswersNeverReachTheNextJob)
     EXPECT_EQ (session->attempts, 1);
     EXPECT_EQ (log.lines().size(), linesBefore);
 
-    for (const auto& r : hub.received())
-        EXPECT_EQ (r.path.find ("old-1/dl-signed-url"), std::string::npos);
+    // Only the new job's own trigger and polls went out meanwhile.
+    const auto all = hub.received();
 
-    // Only the new job's own polls went out meanwhile.
-    for (size_t i = requestsBefore; i < hub.received().size(); ++i)
-        EXPECT_EQ (hub.received()[i].path, "/api/conversion/new-1");
+    for (size_t i = requestsBefore; i < all.size(); ++i)
+        EXPECT_TRUE (all[i].path == "/api/conversion/new-1" || all[i].path == "/api/modal/audio-conversion") << all[i].path;
 
     finishOnService ("new-1", FakeHub::makeMidiFile ("bandmorv", false));
     ASSERT_TRUE (waitForEnd());
@@ -760,6 +762,8 @@ TEST_F (SessionTest, DeadlineCountsFromTheLatestTriggerAttemptAcrossTheCounterWr
     EXPECT_EQ (session->state, TranscriptionSession::failed);
     EXPECT_EQ (session->getStatusText(), "Timed out waiting for the transcription (15 min)");
 
+    // The timer stopped with the job; a poll sent just before may still be arriving.
+    qx::test::runMessageLoopFor (100);
     const auto polls = count ("GET", "/api/conversion/slow-1");
     qx::test::runMessageLoopFor (200);
     EXPECT_EQ (count ("GET", "/api/conversion/slow-1"), polls);
@@ -965,7 +969,7 @@ TEST_F (SessionTest, QuantizedVariantReportsWhatItCouldNotFetch)
 
     // A quantized file that cannot be written is no success either.
     hub.clearScript();
-    target.createDirectory();
+    target.getChildFile ("in the way").create(); // a folder with something in it stays
     answer.reset();
     session->fetchQuantizedMidi ([&] (bool ok, juce::File file) { answer = { ok, file }; });
     ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return answer.has_value(); }));
