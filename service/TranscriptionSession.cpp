@@ -374,10 +374,13 @@ void TranscriptionSession::pollNow()
         return;
     }
 
-    if (pollInFlight)
+    // A poll that has had more than its request's time-out without an answer was cut off by
+    // someone else's cancelAll, which never calls back; only then may another one go out.
+    if (pollInFlight && ! hasReached (now(), pollSentAt + (juce::uint32) pollAnswerDueMs))
         return;
 
     pollInFlight = true;
+    pollSentAt = now();
     api->fetchStatus (conversionId, [weak = juce::WeakReference<TranscriptionSession> (this), askedIn = generation] (StatusResult result)
                       {
                           auto* session = weak.get();

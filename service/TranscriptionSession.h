@@ -122,6 +122,8 @@ private:
     // One status poll at a time: a hung service must not pile up requests on the client's
     // request pool, where sign-in, history and the next job wait behind them.
     bool pollInFlight = false;
+    juce::uint32 pollSentAt = 0;
+    static constexpr int pollAnswerDueMs = 20000; // the status request's own time-out is 15 s
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TranscriptionSession)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TranscriptionSession)

@@ -785,7 +785,12 @@ TEST_F (SessionTest, ShippedTimingIsFourSecondsEighteenHundredMillisecondsAndFif
 
 TEST_F (SessionTest, HungServiceGetsOneStatusPollAtATime)
 {
-    makeSession (fastTiming());
+    auto clockValue = std::make_shared<juce::uint32> (5000u);
+    auto timing = fastTiming();
+    timing.timeoutMs = 600000;
+    timing.clock = [clockValue] { return *clockValue; };
+    makeSession (timing);
+
     scriptCreatedId ("hung-1");
     holdTrigger();
 
@@ -793,22 +798,34 @@ TEST_F (SessionTest, HungServiceGetsOneStatusPollAtATime)
     hung.hold = true;
     hung.body = R"({"conversion":{"status":"processing"}})";
     hub.setFixed ("GET", "/api/conversion/hung-1", hung);
+    const auto polls = [this] { return count ("GET", "/api/conversion/hung-1"); };
 
     session->start (audio, "Song", optionsFor ("bandmorv"));
     ASSERT_TRUE (waitFor (TranscriptionSession::processing));
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return polls() == 1; }));
     qx::test::runMessageLoopFor (600); // some fifteen ticks
-    EXPECT_EQ (count ("GET", "/api/conversion/hung-1"), 1u);
+    EXPECT_EQ (polls(), 1u);
 
     // The other requests still get through meanwhile.
-    const auto created = qx::test::ApiClientTest::await<qx::CreateResult> ([&] (auto cb) { client->createConversion ("Next", optionsFor ("bandmorv"), cb); });
+    const auto created = await<qx::CreateResult> ([&] (auto cb) { client->createConversion ("Next", optionsFor ("bandmorv"), cb); });
     ASSERT_TRUE (created.has_value());
     EXPECT_TRUE (created->ok);
 
     // Once the poll answers, the next tick asks again.
     hub.releaseHeld();
-    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return count ("GET", "/api/conversion/hung-1") == 2; }));
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return polls() == 2; }));
     qx::test::runMessageLoopFor (300);
-    EXPECT_EQ (count ("GET", "/api/conversion/hung-1"), 2u);
+    EXPECT_EQ (polls(), 2u);
+
+    // A poll cut off by a cancelAll of someone else never answers; once its time-out has
+    // passed, the next tick may ask again.
+    client->cancelAll();
+    *clockValue += 19999;
+    qx::test::runMessageLoopFor (300);
+    EXPECT_EQ (polls(), 2u);
+
+    *clockValue += 1;
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return polls() == 3; }));
     EXPECT_EQ (session->state, TranscriptionSession::processing);
 
     session->cancel();
