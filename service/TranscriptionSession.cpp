@@ -217,21 +217,7 @@ void TranscriptionSession::startFromYouTube (const juce::String& url, const juce
     api->createConversion (title, options, guarded (uploading, &TranscriptionSession::youtubeCreateAnswered));
 }
 
-bool TranscriptionSession::acceptConversionId (const juce::String& id)
-{
-    // The identifier names the job folder; one that is not a plain name never gets that far.
-    if (! isPlainConversionId (id))
-    {
-        conversionId.clear();
-        setState (failed, invalidConversionIdText());
-        return false;
-    }
-
-    conversionId = id;
-    return true;
-}
-
-void TranscriptionSession::fileCreateAnswered (const CreateResult& result)
+bool TranscriptionSession::acceptCreated (const CreateResult& result)
 {
     if (! result.ok)
     {
@@ -239,10 +225,24 @@ void TranscriptionSession::fileCreateAnswered (const CreateResult& result)
             sessionExpired = true;
 
         setState (failed, result.error);
-        return;
+        return false;
     }
 
-    if (! acceptConversionId (result.conversionId))
+    // The identifier names the job folder; one that is not a plain name never gets that far.
+    if (! isPlainConversionId (result.conversionId))
+    {
+        conversionId.clear();
+        setState (failed, invalidConversionIdText());
+        return false;
+    }
+
+    conversionId = result.conversionId;
+    return true;
+}
+
+void TranscriptionSession::fileCreateAnswered (const CreateResult& result)
+{
+    if (! acceptCreated (result))
         return;
 
     setState (uploading, text (u8"Uploading audio…"));
@@ -251,19 +251,8 @@ void TranscriptionSession::fileCreateAnswered (const CreateResult& result)
 
 void TranscriptionSession::youtubeCreateAnswered (const CreateResult& result)
 {
-    if (! result.ok)
-    {
-        if (result.sessionExpired)
-            sessionExpired = true;
-
-        setState (failed, result.error);
-        return;
-    }
-
-    if (! acceptConversionId (result.conversionId))
-        return;
-
-    api->convertYoutubeToMp3 (conversionId, youtubeUrl, guarded (uploading, &TranscriptionSession::youtubeFetchAnswered));
+    if (acceptCreated (result))
+        api->convertYoutubeToMp3 (conversionId, youtubeUrl, guarded (uploading, &TranscriptionSession::youtubeFetchAnswered));
 }
 
 void TranscriptionSession::uploadAnswered (const UploadResult& result)

@@ -96,7 +96,7 @@ private:
     void timerCallback() override;
     void setState (State s, const juce::String& message);
     bool isBusy() const;
-    bool acceptConversionId (const juce::String& id);
+    bool acceptCreated (const CreateResult& result);
     void beginTrigger();
     void beginDownload();
     juce::File quantizedMidiFile() const;
