@@ -7,7 +7,9 @@
 QuorvexProcessor::QuorvexProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      api (qx::loadAppSettings().hubUrl),
+      auth (&api, &appId)
 {
     selectRememberedInstrument();
 }
@@ -114,6 +116,23 @@ bool QuorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
     return in == layouts.getMainOutputChannelSet() && in.size() > 0;
+}
+
+void QuorvexProcessor::startVersionCheck()
+{
+    if (versionCheckInFlight || (cachedAppVersion.has_value() && cachedAppVersion->ok))
+        return;
+
+    versionCheckInFlight = true;
+
+    // A plain pointer is safe: the client is a member and drops every result once destroyed.
+    api.fetchAppVersion ([this] (qx::AppVersionResult result) {
+        versionCheckInFlight = false;
+        cachedAppVersion = std::move (result);
+
+        if (onAppVersionResult)
+            onAppVersionResult();
+    });
 }
 
 // The wrappers' entry point.

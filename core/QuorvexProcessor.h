@@ -4,6 +4,8 @@
 
 #include "core/CaptureEngine.h"
 #include "core/ConversionOptions.h"
+#include "service/ApiClient.h"
+#include "service/AuthManager.h"
 #include "core/PendingInputStore.h"
 
 /** The audio processor that the VST3 and standalone wrappers create, one per plug-in instance.
@@ -44,14 +46,22 @@ public:
         createEditor, whichever comes first. */
     void configureForWrapper();
 
+    /** Asks the service for the current app version unless an answer is pending or known. */
+    void startVersionCheck();
+
     //==============================================================================
     // Public to the editor, which reads and writes them directly.
+    bool versionCheckInFlight = false;
+    std::optional<qx::AppVersionResult> cachedAppVersion;
+    std::function<void()> onAppVersionResult;
     bool updateBannerDismissed = false;
     qx::ConversionOptions options;
     double sampleRate = 0.0;
     int blockSize = 0;
     bool startupLogged = false;
+    qx::ApiClient api;
     juce::String appId { "com.orvanel.quorvex" };
+    qx::AuthManager auth;
     qx::CaptureEngine capture;
     qx::PendingInputStore pendingInput;
     juce::String accountEmail;

@@ -1,5 +1,8 @@
 #include "service/ApiClient.h"
 
+#include "ui/VersionComparison.h"
+#include "ui/YoutubeLinkParser.h"
+
 #include "core/Json.h"
 #include "core/Log.h"
 
@@ -176,23 +179,6 @@ juce::int32 wholeSeconds (const juce::var& value)
         return 0;
 
     return (juce::int32) std::trunc (juce::jlimit ((double) std::numeric_limits<juce::int32>::min(), (double) std::numeric_limits<juce::int32>::max(), seconds));
-}
-
-/** The text itself when it is a bare 11-character video id, else empty (links are not read here). */
-juce::String youtubeVideoIdOf (const juce::String& text)
-{
-    if (text.length() != 11)
-        return {};
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
-            return {};
-    }
-
-    return text;
 }
 
 juce::String statusText (int status)
@@ -996,10 +982,7 @@ void ApiClient::fetchAccountEmail (std::function<void (juce::String)> callback)
 //==============================================================================
 bool ApiClient::isValidVersionString (const juce::String& version)
 {
-    auto text = version.trim();
-
-    if (text.startsWithChar ('v') || text.startsWithChar ('V'))
-        text = text.substring (1);
+    const auto text = stripVersionPrefix (version);
 
     if (text.isEmpty())
         return false;
@@ -1140,7 +1123,7 @@ void ApiClient::fetchYoutubeInfo (const juce::String& videoIdOrLink, std::functi
 {
     std::weak_ptr<int> alive = liveness;
     const auto trimmed = videoIdOrLink.trim();
-    const auto videoId = youtubeVideoIdOf (trimmed);
+    const auto videoId = isValidYoutubeVideoId (trimmed) ? trimmed : extractYoutubeVideoId (trimmed);
 
     runAsync ([this, alive, videoId, callback = std::move (callback)]
               {

@@ -1,9 +1,18 @@
 #include "service/AuthManager.h"
 
+#include "core/AppSettings.h"
+#include "core/Log.h"
+#include "core/SystemBrowser.h"
 #include "service/ApiResults.h"
+#include "service/TokenStore.h"
 
 namespace qx
 {
+
+static juce::String timedOutText()
+{
+    return juce::String::fromUTF8 ("Sign-in timed out \xe2\x80\x94 try again");
+}
 
 juce::String AuthManager::loginErrorText (const juce::String& code)
 {
@@ -20,6 +29,179 @@ juce::String AuthManager::loginErrorText (const juce::String& code)
         return offlineText();
 
     return juce::String::fromUTF8 (u8"Connection error — please try again");
+}
+
+AuthManager::AuthManager (IApiClient* client, const juce::String* prefix)
+    : api (client), credentialPrefix (prefix)
+{
+}
+
+AuthManager::~AuthManager()
+{
+    stopTimer();
+    onBrowserDone = nullptr;
+}
+
+void AuthManager::login (const juce::String& email, const juce::String& password, DoneCallback callback)
+{
+    api->login (email, password, [self = juce::WeakReference<AuthManager> (this), callback = std::move (callback)] (LoginResult result) {
+        if (self == nullptr)
+            return;
+
+        if (result.ok)
+        {
+            saveToken (*self->credentialPrefix, result.token);
+            self->api->setToken (result.token);
+            logLine ("auth: login ok (account " + self->api->getUserId() + ")");
+            self->isSignedIn = true;
+
+            if (callback)
+                callback (true, result.message);
+
+            return;
+        }
+
+        logLine ("auth: login failed (code " + (result.code.isEmpty() ? juce::String ("none") : sanitiseForLog (result.code)) + ")");
+
+        if (callback)
+            callback (false, loginErrorText (result.code));
+    });
+}
+
+void AuthManager::beginBrowserSignIn (DoneCallback callback)
+{
+    if (browserActive)
+    {
+        logLine ("auth: browser sign-in already active - onDone re-bound");
+        onBrowserDone = std::move (callback);
+        return;
+    }
+
+    browserActive = true;
+    pollInFlight = false;
+    requestId = {};
+    onBrowserDone = std::move (callback);
+    const auto thisAttempt = ++attempt;
+
+    logLine ("auth: browser sign-in start requested");
+
+    api->startDesktopAuth ([self = juce::WeakReference<AuthManager> (this), thisAttempt] (DesktopAuthStart answer) {
+        if (self != nullptr)
+            self->handleStart (thisAttempt, answer);
+    });
+}
+
+void AuthManager::handleStart (int heldAttempt, const DesktopAuthStart& answer)
+{
+    if (! browserActive || heldAttempt != attempt)
+        return;
+
+    if (! answer.ok)
+    {
+        logLine ("auth: browser sign-in start failed");
+        finishBrowserSignIn (false, answer.message.isNotEmpty() ? answer.message : loginErrorText ({}));
+        return;
+    }
+
+    requestId = answer.requestId;
+    openInSystemBrowser (loadAppSettings().hubUrl + "/api/desktop-auth/page?rid=" + requestId);
+
+    startedAt = juce::Time::getMillisecondCounter();
+    startTimer (pollIntervalMs);
+}
+
+void AuthManager::timerCallback()
+{
+    if (! browserActive || requestId.isEmpty())
+        return;
+
+    const juce::uint32 elapsed = juce::Time::getMillisecondCounter() - startedAt;
+
+    if (elapsed >= pollBudgetMs)
+    {
+        logLine ("auth: browser sign-in poll budget expired (rid " + shortRequestId() + ")");
+        finishBrowserSignIn (false, timedOutText());
+        return;
+    }
+
+    if (pollInFlight)
+        return;
+
+    pollInFlight = true;
+
+    api->pollDesktopAuth (requestId, [self = juce::WeakReference<AuthManager> (this), heldAttempt = attempt] (DesktopAuthPoll answer) {
+        if (self != nullptr)
+            self->handlePoll (heldAttempt, answer);
+    });
+}
+
+void AuthManager::handlePoll (int heldAttempt, const DesktopAuthPoll& answer)
+{
+    if (heldAttempt != attempt)
+        return;
+
+    pollInFlight = false;
+
+    if (! browserActive)
+        return;
+
+    if (answer.outcome == DesktopAuthPoll::approved)
+    {
+        saveToken (*credentialPrefix, answer.token);
+        api->setToken (answer.token);
+        logLine ("auth: browser sign-in ok (rid " + shortRequestId() + ", account " + api->getUserId() + ")");
+        isSignedIn = true;
+        finishBrowserSignIn (true, {});
+    }
+    else if (answer.outcome == DesktopAuthPoll::expired)
+    {
+        logLine ("auth: browser sign-in poll expired (rid " + shortRequestId() + ")");
+        finishBrowserSignIn (false, timedOutText());
+    }
+}
+
+void AuthManager::finishBrowserSignIn (bool ok, const juce::String& message)
+{
+    stopTimer();
+    browserActive = false;
+    pollInFlight = false;
+
+    if (auto done = std::exchange (onBrowserDone, nullptr))
+        done (ok, message);
+}
+
+void AuthManager::cancelBrowserSignIn()
+{
+    stopTimer();
+    ++attempt;
+    browserActive = false;
+    pollInFlight = false;
+    onBrowserDone = nullptr;
+}
+
+bool AuthManager::restoreSession()
+{
+    const auto token = loadToken (*credentialPrefix);
+
+    if (token.isEmpty())
+        return false;
+
+    api->setToken (token);
+    logLine ("auth: session restored (account " + api->getUserId() + ")");
+    isSignedIn = true;
+    return true;
+}
+
+void AuthManager::signOut()
+{
+    deleteToken (*credentialPrefix);
+    api->setToken ({});
+    isSignedIn = false;
+}
+
+juce::String AuthManager::shortRequestId() const
+{
+    return sanitiseForLog (requestId.substring (0, 8));
 }
 
 } // namespace qx

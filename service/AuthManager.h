@@ -1,16 +1,70 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "service/IApiClient.h"
+
+#include <juce_events/juce_events.h>
 
 namespace qx
 {
 
-/** The signed-in state of one plug-in instance. */
-class AuthManager
+/** The signed-in state of one plug-in instance: password and browser sign-in, the stored token
+    restored at the next start, and sign-out. Owned by the processor; everything runs on the
+    message thread. */
+class AuthManager : private juce::Timer
 {
 public:
+    using DoneCallback = std::function<void (bool ok, const juce::String& message)>;
+
+    AuthManager (IApiClient* api, const juce::String* credentialPrefix);
+    ~AuthManager() override;
+
+    void login (const juce::String& email, const juce::String& password, DoneCallback callback);
+
+    /** Starts a browser sign-in, or while one runs only replaces its callback. */
+    void beginBrowserSignIn (DoneCallback callback);
+
+    /** Ends a running browser sign-in without calling its callback. */
+    void cancelBrowserSignIn();
+
+    /** Signs in with the stored token, if there is one. */
+    bool restoreSession();
+
+    void signOut();
+
     /** The user text for a sign-in failure code (exact, case-sensitive match). */
     static juce::String loginErrorText (const juce::String& code);
+
+    /** Shorter waits for tests; the defaults are 2,000 ms between polls and a 600,000 ms budget. */
+    void setPollTimingForTesting (int intervalMs, juce::uint32 budgetMs)
+    {
+        pollIntervalMs = intervalMs;
+        pollBudgetMs = budgetMs;
+    }
+
+    bool isSignedIn = false;
+
+private:
+    void timerCallback() override;
+    void handleStart (int heldAttempt, const DesktopAuthStart& answer);
+    void handlePoll (int heldAttempt, const DesktopAuthPoll& answer);
+    void finishBrowserSignIn (bool ok, const juce::String& message);
+    juce::String shortRequestId() const;
+
+    IApiClient* const api;
+    const juce::String* const credentialPrefix;
+    bool browserActive = false;
+    bool pollInFlight = false;
+    juce::String requestId;
+    DoneCallback onBrowserDone;
+    juce::uint32 pollBudgetMs = 600000;
+    juce::uint32 startedAt = 0;
+    int attempt = 0;
+    int pollIntervalMs = 2000;
+
+    // Completions hold a weak reference: the client drops results once it is gone, but an auth
+    // manager destroyed before its client must not be reached either.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AuthManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AuthManager)
 };
 
 } // namespace qx

@@ -459,13 +459,18 @@ TEST_F (ApiClientTest, VideoInfoReadsTheAnswer)
     EXPECT_TRUE (log.linesStartingWith ("api: ").isEmpty());
 }
 
-TEST_F (ApiClientTest, VideoInfoSendsABareIdTrimmed)
+TEST_F (ApiClientTest, VideoInfoSendsTheIdOfABareIdOrAWatchLink)
 {
     signIn();
     const auto result = await<qx::YoutubeInfoResult> ([&] (auto cb) { client->fetchYoutubeInfo ("  dQw4w9WgXcQ \n", cb); });
     ASSERT_TRUE (result.has_value());
     EXPECT_TRUE (result->found);
     EXPECT_EQ (result->title, "Stand-in video dQw4w9WgXcQ");
+    EXPECT_EQ (sent ("GET", "/api/youtube-video-info").back().param ("videoId"), "dQw4w9WgXcQ");
+
+    const auto link = await<qx::YoutubeInfoResult> ([&] (auto cb) { client->fetchYoutubeInfo ("https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=42", cb); });
+    ASSERT_TRUE (link.has_value());
+    EXPECT_TRUE (link->found);
     EXPECT_EQ (sent ("GET", "/api/youtube-video-info").back().param ("videoId"), "dQw4w9WgXcQ");
 
     // Something that is no video gives an empty id; the request goes out all the same.

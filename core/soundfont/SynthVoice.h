@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/soundfont/SoundFontRegion.h"
+#include "core/soundfont/VoiceEnvelope.h"
+#include "core/soundfont/VoiceLfo.h"
+#include "core/soundfont/VoiceLowpass.h"
+
+namespace qx
+{
+
+class SoundFontSynth;
+
+/** One voice of the synthesiser's fixed pool: the region it plays and its signal path. */
+struct SynthVoice
+{
+    int playingPreset = -1;
+    int playingKey = 0;
+    int playingChannel = 0;
+    SoundFontRegion region;
+    double pitchInputTimecents = 0;
+    double pitchOutputFactor = 1;
+    double samplePosition = 0;
+    float noteGainDB = 0;
+    float panFactorLeft = 0, panFactorRight = 0;
+    juce::uint32 playIndex = 0;
+    juce::uint32 loopStart = 0, loopEnd = 0;
+    VoiceEnvelope ampEnv, modEnv;
+    VoiceLowpass lowpass;
+    VoiceLfo modLfo, vibLfo;
+
+    bool isPlaying() const { return playingPreset != -1; }
+};
+
+/** Adds one voice into the output (sampleCount frames in the synthesiser's output mode); frees
+    the voice when it ends. Audio thread only. */
+void renderVoice (const SoundFontSynth& synth, SynthVoice& voice, float* output, int sampleCount);
+
+} // namespace qx
