@@ -9,7 +9,8 @@ QuorvexProcessor::QuorvexProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       api (qx::loadAppSettings().hubUrl),
-      auth (&api, &appId)
+      auth (&api, &appId),
+      session (&api)
 {
     selectRememberedInstrument();
 }

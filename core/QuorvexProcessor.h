@@ -6,6 +6,7 @@
 #include "core/ConversionOptions.h"
 #include "service/ApiClient.h"
 #include "service/AuthManager.h"
+#include "service/TranscriptionSession.h"
 #include "core/PendingInputStore.h"
 #include "core/PlaybackEngine.h"
 
@@ -64,6 +65,7 @@ public:
     qx::ApiClient api;
     juce::String appId { "com.orvanel.quorvex" };
     qx::AuthManager auth;
+    qx::TranscriptionSession session;
     qx::CaptureEngine capture;
     qx::PlaybackEngine playback;
     qx::PendingInputStore pendingInput;

@@ -93,3 +93,27 @@ TEST_F (ProcessorServicesTest, DestroyedWithAnAnswerOnItsWay)
     qx::test::runMessageLoopFor (500);
     EXPECT_EQ (answers, 0);
 }
+
+TEST_F (ProcessorServicesTest, AJobRunsOnTheProcessorsClientAndDiesWithIt)
+{
+    // The processor's session runs a job through the processor's own client; destroyed in the
+    // middle of it, nothing calls back afterwards.
+    juce::TemporaryFile audio (".wav");
+    {
+        juce::MemoryBlock bytes (4096);
+        audio.getFile().replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    int changes = 0;
+    {
+        QuorvexProcessor processor;
+        processor.api.setToken (hub.demoToken());
+        processor.session.onStateChanged = [&] (qx::TranscriptionSession::State, juce::String) { ++changes; };
+        processor.session.start (audio.getFile(), "take", processor.options);
+        ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return processor.session.state != qx::TranscriptionSession::idle; }));
+    }
+
+    const auto changesAtDestruction = changes;
+    qx::test::runMessageLoopFor (300);
+    EXPECT_EQ (changes, changesAtDestruction);
+}
