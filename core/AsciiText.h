@@ -22,6 +22,24 @@ inline bool isAsciiAlphanumeric (juce::juce_wchar c)
     return isAsciiDigit (c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+/** Non-empty, and only ASCII letters, digits, "-" and "_": the identifiers the service hands out
+    (video ids, conversion ids), which may name files and paths. */
+inline bool isAsciiIdentifier (const juce::String& text)
+{
+    if (text.isEmpty())
+        return false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (! (isAsciiAlphanumeric (c) || c == '-' || c == '_'))
+            return false;
+    }
+
+    return true;
+}
+
 inline juce::String toAsciiLowerCase (const juce::String& text)
 {
     juce::String result;

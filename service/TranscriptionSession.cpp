@@ -48,18 +48,7 @@ bool writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 //==============================================================================
 bool isPlainConversionId (const juce::String& conversionId)
 {
-    if (conversionId.isEmpty())
-        return false;
-
-    for (auto p = conversionId.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (! (isAsciiAlphanumeric (c) || c == '-' || c == '_'))
-            return false;
-    }
-
-    return true;
+    return isAsciiIdentifier (conversionId);
 }
 
 juce::File jobFolderFor (const juce::String& conversionId)

@@ -18,18 +18,7 @@ const juce::StringArray& youtubeMainHosts()
 
 bool isValidYoutubeVideoId (const juce::String& id)
 {
-    if (id.length() != 11)
-        return false;
-
-    for (auto p = id.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (! (isAsciiAlphanumeric (c) || c == '-' || c == '_'))
-            return false;
-    }
-
-    return true;
+    return id.length() == 11 && isAsciiIdentifier (id);
 }
 
 static juce::String upTo (const juce::String& text, const char* separator)
