@@ -825,7 +825,8 @@ TEST_F (SessionTest, HungServiceGetsOneStatusPollAtATime)
     EXPECT_EQ (polls(), 2u);
 
     *clockValue += 1;
-    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return polls() == 3; }));
+    // A generous bound: the cut-off request can take a while to leave the pool under the sanitizers.
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return polls() == 3; }, 15000));
     EXPECT_EQ (session->state, TranscriptionSession::processing);
 
     session->cancel();
