@@ -390,6 +390,21 @@ void ExternalDragRecorder::finish (int index)
         done();
 }
 
+ClipboardText::ClipboardText (juce::String initialText)
+    : text (std::move (initialText))
+{
+    setClipboardReader ([this]
+                        {
+                            ++readCount;
+                            return text;
+                        });
+}
+
+ClipboardText::~ClipboardText()
+{
+    setClipboardReader ({});
+}
+
 ManualUiClock::ManualUiClock (double startMs)
     : now (startMs)
 {

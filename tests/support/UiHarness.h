@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/OrvLookAndFeel.h"
+#include "ui/seams/Clipboard.h"
 #include "ui/seams/ExternalFileDrag.h"
 #include "ui/seams/FileChooserLauncher.h"
 #include "ui/seams/UiClock.h"
@@ -205,6 +206,22 @@ public:
 
 private:
     std::vector<Drag> drags;
+};
+
+/** Stands in for the system clipboard while it lives: the screens read the text the test sets
+    (every test process on the private display shares one real clipboard). */
+class ClipboardText
+{
+public:
+    explicit ClipboardText (juce::String initialText = {});
+    ~ClipboardText();
+
+    void set (const juce::String& newText) { text = newText; }
+    int reads() const { return readCount; }
+
+private:
+    juce::String text;
+    int readCount = 0;
 };
 
 /** A clock that moves only when the test says, installed while it lives. */
