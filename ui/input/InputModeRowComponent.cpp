@@ -70,6 +70,10 @@ InputModeRowComponent::InputModeRowComponent()
 
     for (auto& tab : tabs)
         addAndMakeVisible (*tab);
+
+    // The row, not its first tab, takes the focus of a window that is activated again, so that
+    // a Return then changes no mode.
+    setWantsKeyboardFocus (true);
 }
 
 InputModeRowComponent::~InputModeRowComponent()

@@ -38,6 +38,10 @@ YoutubeInputComponent::YoutubeInputComponent()
     addAndMakeVisible (pasteButton);
     addAndMakeVisible (fetchButton);
 
+    // The card keeps the focus that a button disabled by setBusy gives up (else the framework
+    // hands it to the next control) and the focus of a window that is activated again.
+    setWantsKeyboardFocus (true);
+
     updateFetchButton();
 }
 

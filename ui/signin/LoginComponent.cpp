@@ -86,6 +86,11 @@ LoginComponent::LoginComponent (qx::AuthManager& authManager)
     cancelButton.onClick = [this] { cancelBrowserSignIn(); };
     signupLink.onClick = [this] { openSignupPage(); };
 
+    // The screen takes the focus that a hidden or disabled button gives up, and the focus of a
+    // window that is activated again: else the framework hands it to the first button, where a
+    // Return would start or cancel a sign-in that the user never chose.
+    setWantsKeyboardFocus (true);
+
     logo = juce::Drawable::createFromImageData (BinaryData::ORV_LogoBlanc_Horizontal_RVB_svg,
                                                 (size_t) BinaryData::ORV_LogoBlanc_Horizontal_RVB_svgSize);
 }

@@ -84,6 +84,17 @@ TEST_F (InputModeRowTest, ReturnOnAFocusedTabActsAsItsClick)
     EXPECT_EQ (reported, std::vector<qx::InputMode> { qx::youtube });
 }
 
+TEST_F (InputModeRowTest, AWindowActivatedAgainGivesNoTabTheFocus)
+{
+    row.setSelectedMode (qx::youtube);
+    window.peer().handleFocusLoss();
+    window.peer().handleFocusGain();
+    window.key (juce::KeyPress::returnKey);
+
+    EXPECT_TRUE (reported.empty());
+    EXPECT_EQ (row.selectedMode, qx::youtube);
+}
+
 TEST_F (InputModeRowTest, TheSelectedTabIsLitAndOnlyUnselectedOnesShowHover)
 {
     // A point inside each tab's frame, clear of its icon and label.

@@ -259,6 +259,46 @@ TEST_F (LoginScreenTest, CancelThenALateAnswerChangesNothing)
     }
 }
 
+TEST_F (LoginScreenTest, AReturnAfterAClickedButtonIsHiddenPressesNoOtherButton)
+{
+    const auto starts = [this] { return hub.receivedFor ("POST", "/api/desktop-auth/start").size(); };
+
+    window->click (screen->browserSignInButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 1; }));
+    window->key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (showsWaiting()); // Return did not cancel
+
+    window->click (screen->cancelButton);
+    window->key (juce::KeyPress::returnKey);
+    runMessageLoopFor (150);
+    EXPECT_TRUE (showsForm()); // nor start the browser sign-in again
+    EXPECT_EQ (starts(), 1u);
+
+    // Nor after the window is activated again, in either state.
+    window->peer().handleFocusLoss();
+    window->peer().handleFocusGain();
+    window->key (juce::KeyPress::returnKey);
+    window->click (screen->browserSignInButton);
+    window->peer().handleFocusLoss();
+    window->peer().handleFocusGain();
+    window->key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (showsWaiting());
+    window->click (screen->cancelButton);
+    runMessageLoopFor (100);
+    EXPECT_EQ (starts(), 2u);
+
+    // A focused Sign in, disabled for its request, passes the focus to no other button either.
+    hub.enqueue ("POST", "/api/user-login", heldWrongPassword());
+    window->click (screen->signInButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub.heldCount() == 1; }));
+    hub.releaseHeld();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return screen->signInButton.isEnabled(); }));
+    window->key (juce::KeyPress::returnKey);
+    runMessageLoopFor (150);
+    EXPECT_EQ (starts(), 2u);
+    EXPECT_EQ (logins(), 1u);
+}
+
 TEST_F (LoginScreenTest, APageTheBrowserCannotOpenEndsTheWaitWithAnError)
 {
     browserWorks = false;
