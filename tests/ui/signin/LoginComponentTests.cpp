@@ -243,6 +243,7 @@ TEST_F (LoginScreenTest, CancelThenALateAnswerChangesNothing)
         EXPECT_TRUE (showsForm());
         EXPECT_TRUE (screen->errorLabel.getText().isEmpty());
 
+        runMessageLoopFor (100); // a poll sent just before the cancel may still be on its way
         const auto pollsAtCancel = polls();
         if (c.holdStart)
             hub.releaseHeld();
@@ -279,12 +280,12 @@ TEST_F (LoginScreenTest, AReturnAfterAClickedButtonIsHiddenPressesNoOtherButton)
     window->peer().handleFocusGain();
     window->key (juce::KeyPress::returnKey);
     window->click (screen->browserSignInButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 2; }));
     window->peer().handleFocusLoss();
     window->peer().handleFocusGain();
     window->key (juce::KeyPress::returnKey);
     EXPECT_TRUE (showsWaiting());
     window->click (screen->cancelButton);
-    runMessageLoopFor (100);
     EXPECT_EQ (starts(), 2u);
 
     // A focused Sign in, disabled for its request, passes the focus to no other button either.
