@@ -81,8 +81,15 @@ private:
     void mouse (juce::Point<int> p, juce::ModifierKeys mods);
     juce::int64 nextEventTime();
 
+    // The window is opaque: it paints the window background, as the editor does under its
+    // children.
+    struct Root : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
+    };
+
     OrvLookAndFeel lookAndFeel;
-    juce::Component rootComponent;
+    Root rootComponent;
     juce::Component* content = nullptr;
     juce::ModifierKeys held;
     juce::int64 lastEventTime = 0;

@@ -337,6 +337,7 @@ TEST_F (LoginScreenTest, DestroyingTheScreenMidRequestIsSafe)
         SCOPED_TRACE (c.name);
         signedIn = 0;
         opened.clear();
+        window.reset();
         screen = std::make_unique<LoginComponent> (*auth);
         screen->onSignedIn = [this] { ++signedIn; };
         window = std::make_unique<UiWindow> (*screen, 560, 540);
