@@ -114,29 +114,30 @@ void LoginComponent::setPasswordRequestRunning (bool running)
     browserSignInButton.setEnabled (! running);
 }
 
+std::function<void (bool, const juce::String&)> LoginComponent::answerHandler (std::function<void (LoginComponent&)> endWait)
+{
+    // The answer may come after the screen has gone.
+    return [safeThis = juce::Component::SafePointer<LoginComponent> (this), endWait = std::move (endWait)] (bool ok, const juce::String& error)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        endWait (*safeThis);
+
+        if (! ok)
+            safeThis->errorLabel.setText (error, juce::dontSendNotification);
+        else if (safeThis->onSignedIn != nullptr)
+            safeThis->onSignedIn();
+    };
+}
+
 void LoginComponent::signInWithPassword()
 {
     errorLabel.setText ({}, juce::dontSendNotification);
     setPasswordRequestRunning (true);
 
     auth.login (emailField.getText(), passwordField.getText(),
-                [safeThis = juce::Component::SafePointer<LoginComponent> (this)] (bool ok, const juce::String& error)
-                {
-                    if (safeThis == nullptr)
-                        return;
-
-                    safeThis->setPasswordRequestRunning (false);
-
-                    if (ok)
-                    {
-                        if (safeThis->onSignedIn != nullptr)
-                            safeThis->onSignedIn();
-                    }
-                    else
-                    {
-                        safeThis->errorLabel.setText (error, juce::dontSendNotification);
-                    }
-                });
+                answerHandler ([] (LoginComponent& screen) { screen.setPasswordRequestRunning (false); }));
 }
 
 void LoginComponent::signInWithBrowser()
@@ -144,23 +145,7 @@ void LoginComponent::signInWithBrowser()
     errorLabel.setText ({}, juce::dontSendNotification);
     setBusy (true);
 
-    auth.beginBrowserSignIn ([safeThis = juce::Component::SafePointer<LoginComponent> (this)] (bool ok, const juce::String& error)
-                             {
-                                 if (safeThis == nullptr)
-                                     return;
-
-                                 safeThis->setBusy (false);
-
-                                 if (ok)
-                                 {
-                                     if (safeThis->onSignedIn != nullptr)
-                                         safeThis->onSignedIn();
-                                 }
-                                 else
-                                 {
-                                     safeThis->errorLabel.setText (error, juce::dontSendNotification);
-                                 }
-                             });
+    auth.beginBrowserSignIn (answerHandler ([] (LoginComponent& screen) { screen.setBusy (false); }));
 }
 
 void LoginComponent::cancelBrowserSignIn()
@@ -203,25 +188,26 @@ void LoginComponent::resized()
     const auto logoRow = rows.take (logoHeight);
     logoBounds = { rows.x + (columnWidth - logoWidth) / 2, top + (logoRow.getHeight() - logoHeight) / 2, logoWidth, logoHeight };
 
-    rows.skip (26);
-    titleLabel.setBounds (rows.take (28));
-    rows.skip (6);
-    subtitleLabel.setBounds (rows.take (44));
-    rows.skip (18);
-    browserSignInButton.setBounds (rows.take (40));
-    rows.skip (12);
-    const auto leftUnderBrowserRow = rows.left;
-    orLabel.setBounds (rows.take (20));
-    rows.skip (8);
-    emailField.setBounds (rows.take (36));
-    rows.skip (10);
-    passwordField.setBounds (rows.take (36));
-    rows.skip (14);
-    signInButton.setBounds (rows.take (40));
-    rows.skip (8);
-    signupLink.setBounds (rows.take (22));
-    rows.skip (6);
-    errorLabel.setBounds (rows.take (36));
+    // Under the logo, one under the other: the gap above each row, then the row.
+    const struct
+    {
+        int gapAbove;
+        juce::Component* child;
+        int height;
+    } column[] {
+        { 26, &titleLabel, 28 }, { 6, &subtitleLabel, 44 }, { 18, &browserSignInButton, 40 },
+        { 12, &orLabel, 20 },    { 8, &emailField, 36 },    { 10, &passwordField, 36 },
+        { 14, &signInButton, 40 }, { 8, &signupLink, 22 },  { 6, &errorLabel, 36 },
+    };
+
+    auto leftUnderBrowserRow = 0;
+    for (const auto& row : column)
+    {
+        rows.skip (row.gapAbove);
+        if (row.child == &orLabel)
+            leftUnderBrowserRow = rows.left;
+        row.child->setBounds (rows.take (row.height));
+    }
 
     waitingLabel.setBounds (browserSignInButton.getBounds());
     cancelButton.setBounds (rows.x + 110, orLabel.getY() + (juce::jmin (40, leftUnderBrowserRow) - 36) / 2, 140, 36);

@@ -50,6 +50,7 @@ private:
     void cancelBrowserSignIn();
     void openSignupPage();
     void setPasswordRequestRunning (bool running);
+    std::function<void (bool, const juce::String&)> answerHandler (std::function<void (LoginComponent&)> endWait);
 
     qx::AuthManager& auth;
     std::unique_ptr<juce::Drawable> logo;
