@@ -19,19 +19,31 @@ UiWindow::UiWindow (int width, int height)
     rootComponent.addToDesktop (0);
     rootComponent.setVisible (true);
 
+    holdWindowFocus();
+}
+
+void UiWindow::holdWindowFocus()
+{
     // Keyboard focus needs the window mapped and focused on the X server, which comes a moment
-    // after it is shown; a bounded wait, as nothing here has a window manager to do it.
-    runMessageLoopUntil ([this]
+    // after it is shown; a bounded wait, as nothing here has a window manager to do it. Should
+    // the focus have gone all the same, a press or a key takes it back first; the framework then
+    // gives the component that had it its focus back.
+    auto* p = rootComponent.getPeer();
+
+    if (p == nullptr || p->isFocused())
+        return;
+
+    runMessageLoopUntil ([p]
                          {
-                             if (auto* p = rootComponent.getPeer())
-                             {
-                                 if (p->isFocused())
-                                     return true;
-                                 p->grabFocus();
-                             }
+                             if (p->isFocused())
+                                 return true;
+                             p->grabFocus();
                              return false;
                          },
                          3000);
+
+    // The focus events that follow go in now, not in the middle of the next click.
+    runMessageLoopFor (20);
 }
 
 UiWindow::UiWindow (juce::Component& c, int width, int height)
@@ -93,6 +105,8 @@ void UiWindow::move (juce::Point<int> p)
 
 void UiWindow::press (juce::Point<int> p, juce::ModifierKeys buttons)
 {
+    holdWindowFocus();
+
     // The pointer arrives before it presses, as a real one does.
     mouse (p, {});
     held = buttons;
@@ -140,6 +154,7 @@ void UiWindow::wheel (juce::Point<int> p, float deltaY)
 
 bool UiWindow::key (const juce::KeyPress& k)
 {
+    holdWindowFocus();
     juce::ModifierKeys::currentModifiers = k.getModifiers();
     const auto used = peer().handleKeyPress (k);
     juce::ModifierKeys::currentModifiers = {};
@@ -155,6 +170,7 @@ void UiWindow::type (const juce::String& text)
 
 void UiWindow::focus (juce::Component& c)
 {
+    holdWindowFocus();
     c.grabKeyboardFocus();
     pump();
 }

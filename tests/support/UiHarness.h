@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/Windows.h"
 #include "ui/OrvLookAndFeel.h"
 #include "ui/seams/Clipboard.h"
 #include "ui/seams/ExternalFileDrag.h"
@@ -78,6 +79,7 @@ public:
     juce::Component* componentAt (juce::Point<int> p);
 
 private:
+    void holdWindowFocus();
     void mouse (juce::Point<int> p, juce::ModifierKeys mods);
     juce::int64 nextEventTime();
 
@@ -88,6 +90,7 @@ private:
         void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
     };
 
+    DisplayTurn displayTurn;
     OrvLookAndFeel lookAndFeel;
     Root rootComponent;
     juce::Component* content = nullptr;
