@@ -64,6 +64,7 @@ TransportBarComponent::TransportBarComponent (qx::PlaybackEngine& e) : engine (e
 
     addAndMakeVisible (playButton);
     addAndMakeVisible (stopButton);
+    positionTextWidth = getMonoFont (14.0f).getStringWidthFloat (positionText);
     refresh();
 }
 

@@ -103,6 +103,13 @@ TEST_F (TransportTest, WithoutASongReadsZeroAndIgnoresPressesInTheProgressArea)
     ASSERT_FALSE (reported.empty());
     EXPECT_EQ (reported.back(), -1.0f);
 
+    // The elapsed time is drawn brighter than the total after it; both are there.
+    const auto time = window.snapshot().getClippedImage ({ 115, 20, 130, 44 });
+    const auto elapsedInk = [] (juce::Colour c) { return c.getBrightness() > 0.7f; };
+    const auto totalInk = [] (juce::Colour c) { return c.getBrightness() > 0.4f && c.getBrightness() < 0.6f && c.getSaturation() > 0.2f; };
+    EXPECT_GT (qx::test::countPixels (time.getClippedImage ({ 0, 0, 40, 44 }), elapsedInk), 20);
+    EXPECT_GT (qx::test::countPixels (time.getClippedImage ({ 40, 0, 90, 44 }), totalInk), 20);
+
     reported.clear();
     window.click (inArea (0.5));
     window.drag (inArea (0.2), inArea (0.8));
