@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TransportFixtures.h"
+
 #include "editor/results/MidiVariantToggleComponent.h"
 #include "support/Pixels.h"
 #include "support/UiHarness.h"
@@ -23,14 +25,6 @@ struct ToggleTest : ::testing::Test
     }
 };
 
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (Palette::background);
-    c.paintEntireComponent (g, false);
-    return image;
-}
 
 /** Pixels of a half that carry the label's or spinner's white ink. */
 int whiteInk (const juce::Image& image, juce::Rectangle<int> half)
@@ -86,12 +80,12 @@ TEST_F (ToggleTest, WhileBusyRawStaysHighlightedAndQuantizedShowsOnlyItsSpinner)
     toggle.setSize (width, height);
     const juce::Rectangle<int> raw (3, 3, 97, 26), quantized (100, 3, 97, 26);
 
-    const auto idle = render (toggle);
+    const auto idle = qx::test::renderOnBackground (toggle);
     EXPECT_GT (whiteInk (idle, raw), 20) << "the selected Raw label is white";
     EXPECT_EQ (whiteInk (idle, quantized), 0) << "the unselected label is soft, not white";
 
     toggle.busy = true;
-    const auto first = render (toggle);
+    const auto first = qx::test::renderOnBackground (toggle);
     EXPECT_GT (whiteInk (first, raw), 20);
 
     // The spinner is small: its ink stays within its 5.5 px circle at the half's centre.
@@ -109,7 +103,7 @@ TEST_F (ToggleTest, WhileBusyRawStaysHighlightedAndQuantizedShowsOnlyItsSpinner)
     // The editor runs the timer while busy; each tick turns the arc.
     for (int i = 0; i < 5; ++i)
         toggle.timerCallback();
-    EXPECT_GT (qx::test::countDifferentPixels (first, render (toggle), 40), 4);
+    EXPECT_GT (qx::test::countDifferentPixels (first, qx::test::renderOnBackground (toggle), 40), 4);
 
     for (int i = 0; i < 40; ++i)
     {

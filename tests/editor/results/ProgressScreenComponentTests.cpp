@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TransportFixtures.h"
+
 #include "editor/results/ProgressScreenComponent.h"
 #include "service/TranscriptionSession.h"
 #include "support/MessageLoop.h"
@@ -13,14 +15,6 @@ namespace
 {
 constexpr int width = 560, height = 400;
 
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (Palette::background);
-    c.paintEntireComponent (g, false);
-    return image;
-}
 
 /** How many pixels of a stage segment's middle row carry the bar's blue-ended gradient. */
 int filledPixelsOf (const juce::Image& image, int segment)
@@ -129,13 +123,13 @@ TEST (ProgressScreenComponent, BarShowsFinishedStagesFullAndTheCurrentOneNeverFu
     const auto segment = std::min (width - 20, 460) / 4;
 
     enter (screen, State::processing);
-    auto image = render (screen);
+    auto image = qx::test::renderOnBackground (screen);
     EXPECT_GE (filledPixelsOf (image, 0), segment - 3) << "Upload is behind: full";
     EXPECT_LE (filledPixelsOf (image, 1), 4) << "Analyze has just begun: no more than the rounded stub";
     EXPECT_EQ (filledPixelsOf (image, 2), 0);
 
     clock.advance (1.0e9); // a job that never ends
-    image = render (screen);
+    image = qx::test::renderOnBackground (screen);
     EXPECT_GE (filledPixelsOf (image, 1), segment - 3);
     EXPECT_LE (filledPixelsOf (image, 2), (int) std::ceil (0.95 * segment) + 1);
     EXPECT_GE (filledPixelsOf (image, 2), (int) (0.95 * segment) - 3);
@@ -143,7 +137,7 @@ TEST (ProgressScreenComponent, BarShowsFinishedStagesFullAndTheCurrentOneNeverFu
 
     // A repaint without a change of state keeps the running estimate; a new state starts again.
     enter (screen, State::downloading);
-    image = render (screen);
+    image = qx::test::renderOnBackground (screen);
     EXPECT_GE (filledPixelsOf (image, 2), segment - 3);
     EXPECT_LE (filledPixelsOf (image, 3), 4);
 }
@@ -201,7 +195,7 @@ TEST (ProgressScreenComponent, ContentNeverStartsAboveEightPixelsInALowWindow)
     ProgressScreenComponent screen;
     enter (screen, State::uploading);
     screen.setSize (400, 60);
-    const auto image = render (screen);
+    const auto image = qx::test::renderOnBackground (screen);
 
     // The ring's top edge stands at 8 + 35 − 33 − 2 = 8: nothing above row 7 is drawn.
     for (int y = 0; y < 6; ++y)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TransportFixtures.h"
+
 #include <BinaryData.h>
 #include "core/ConversionOptions.h"
 #include "editor/results/ResultTitleRowComponent.h"
@@ -9,14 +11,6 @@
 
 namespace
 {
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (Palette::background);
-    c.paintEntireComponent (g, false);
-    return image;
-}
 
 bool isTickInk (juce::Colour c)
 {
@@ -53,7 +47,7 @@ TEST (ResultTitleRowComponent, CheckMarkIsDrawnAndIsNotTheMissingGlyphBox)
 {
     ResultTitleRowComponent row;
     row.setSize (300, 30);
-    const auto image = render (row);
+    const auto image = qx::test::renderOnBackground (row);
 
     // What the bare face would draw: its missing-glyph box, in the same place.
     juce::Font bare (juce::Typeface::createSystemTypefaceFor (BinaryData::SpaceGroteskBold_ttf, (size_t) BinaryData::SpaceGroteskBold_ttfSize));
@@ -89,7 +83,7 @@ TEST (ResultTitleRowComponent, NarrowRowKeepsTheCircleCentredAndShowsNoText)
     ResultTitleRowComponent row;
     row.text = "Piano transcribed";
     row.setSize (16, 30);
-    const auto image = render (row);
+    const auto image = qx::test::renderOnBackground (row);
 
     // The circle is shifted left by 3 px: its centre stays on the row's centre.
     EXPECT_TRUE (qx::test::pixelNear (image, 8, 5, Palette::success, 8));
@@ -97,7 +91,7 @@ TEST (ResultTitleRowComponent, NarrowRowKeepsTheCircleCentredAndShowsNoText)
     EXPECT_TRUE (qx::test::pixelNear (image, 15, 15, Palette::success, 8));
 
     row.setSize (300, 30);
-    const auto wide = render (row);
+    const auto wide = qx::test::renderOnBackground (row);
     const auto textPixels = qx::test::countPixels (wide.getClippedImage ({ 32, 0, 268, 30 }),
                                                    [] (juce::Colour c) { return c.getBrightness() > 0.6f; });
     EXPECT_GT (textPixels, 40) << "the heading shows beside the circle when there is room";

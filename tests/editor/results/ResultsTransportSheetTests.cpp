@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TransportFixtures.h"
+
 #include "core/PlaybackEngine.h"
 #include "editor/results/MidiVariantToggleComponent.h"
 #include "editor/results/ProgressScreenComponent.h"
@@ -8,25 +10,10 @@
 #include "service/TranscriptionSession.h"
 #include "support/MessageLoop.h"
 #include "support/MidiFiles.h"
-#include "support/SoundFontWriter.h"
 #include "support/UiHarness.h"
 #include "ui/Palette.h"
 
 using State = qx::TranscriptionSession::State;
-using W = qx::test::SoundFontWriter;
-
-namespace
-{
-/** The component on the window's background, as the editor shows it. */
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (Palette::background);
-    c.paintEntireComponent (g, false);
-    return image;
-}
-} // namespace
 
 TEST (ResultsTransportSheet, ShowsEveryState)
 {
@@ -65,13 +52,13 @@ TEST (ResultsTransportSheet, ShowsEveryState)
             for (size_t t = 0; t < 7 * i; ++t) // a different spinner angle in each
                 screen.timerCallback();
 
-            sheet.add (steps[i].caption, render (screen));
+            sheet.add (steps[i].caption, qx::test::renderOnBackground (screen));
         }
 
         screen.sessionState = State::processing;
         screen.stateSinceMs = qx::uiNowMs() - 5000.0;
         screen.setSize (300, 120);
-        sheet.add ("progress: low and narrow window", render (screen));
+        sheet.add ("progress: low and narrow window", qx::test::renderOnBackground (screen));
     }
 
     {
@@ -81,29 +68,29 @@ TEST (ResultsTransportSheet, ShowsEveryState)
         for (const auto* app : { "pianomorv", "bandmorv", "drummorv", "kazoomorv" })
         {
             row.text = resultHeadingFor (app);
-            sheet.add (juce::String ("title row: ") + app, render (row));
+            sheet.add (juce::String ("title row: ") + app, qx::test::renderOnBackground (row));
         }
 
         row.text = resultHeadingFor ("bandmorv");
         row.setSize (220, 30);
-        sheet.add ("title row: too long (ellipsis)", render (row));
+        sheet.add ("title row: too long (ellipsis)", qx::test::renderOnBackground (row));
         row.setSize (16, 30);
-        sheet.add ("16 px", render (row));
+        sheet.add ("16 px", qx::test::renderOnBackground (row));
     }
 
     {
         MidiVariantToggleComponent toggle;
         toggle.setSize (190, 30);
-        sheet.add ("toggle: raw", render (toggle));
+        sheet.add ("toggle: raw", qx::test::renderOnBackground (toggle));
         toggle.quantized = true;
-        sheet.add ("toggle: quantized", render (toggle));
+        sheet.add ("toggle: quantized", qx::test::renderOnBackground (toggle));
         toggle.quantized = false;
         toggle.busy = true;
         for (int i = 0; i < 6; ++i)
             toggle.timerCallback();
-        sheet.add ("toggle: fetching quantized", render (toggle));
+        sheet.add ("toggle: fetching quantized", qx::test::renderOnBackground (toggle));
         toggle.setSize (90, 24);
-        sheet.add ("toggle: small, busy", render (toggle));
+        sheet.add ("toggle: small, busy", qx::test::renderOnBackground (toggle));
     }
 
     {
@@ -116,25 +103,21 @@ TEST (ResultsTransportSheet, ShowsEveryState)
         TransportBarComponent bar (engine);
         bar.setSize (560, 64);
         bar.refresh();
-        sheet.add ("transport: no song", render (bar));
+        sheet.add ("transport: no song", qx::test::renderOnBackground (bar));
 
         const auto song = folder.getChildFile ("song.mid");
         ASSERT_TRUE (qx::test::writeMidiFile (song, std::vector<qx::test::TestNote> { { 0.0, 1.0, 60 }, { 150.0, 37.0, 64 } }));
         ASSERT_TRUE (engine.loadMidi (song, 0, false));
         bar.setInfo (instrumentLabelFor ("pianomorv"), 523);
         bar.refresh();
-        sheet.add ("transport: loaded, paused at the start", render (bar));
+        sheet.add ("transport: loaded, paused at the start", qx::test::renderOnBackground (bar));
 
         engine.seek (74.0);
         bar.refresh();
-        sheet.add ("transport: paused at 1:14", render (bar));
+        sheet.add ("transport: paused at 1:14", qx::test::renderOnBackground (bar));
 
-        W writer;
-        const auto sample = writer.addSample ("sine", W::sine (4800, 48), 48000, 60, 0, 0, 4800);
-        writer.addSimplePreset ("p0", 0, 0, sample, { W::gen (54, 1) });
-        const auto bytes = writer.build();
         const auto font = folder.getChildFile ("sine.sf2");
-        ASSERT_TRUE (font.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (qx::test::writeSineFont (font));
         engine.startSoundFontLoad (font.getFullPathName());
         ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return engine.soundFontLoaded.load(); }, 10000));
 
@@ -144,15 +127,15 @@ TEST (ResultsTransportSheet, ShowsEveryState)
             bar.setBounds (0, 0, 560, 64);
             engine.play();
             bar.refresh();
-            sheet.add ("transport: playing", render (bar));
+            sheet.add ("transport: playing", qx::test::renderOnBackground (bar));
 
             window.move ({ 18 + 262, 10 });
-            sheet.add ("transport: pointer over the progress bar", render (bar));
+            sheet.add ("transport: pointer over the progress bar", qx::test::renderOnBackground (bar));
 
             window.move ({ 30, 42 });
-            sheet.add ("transport: pointer over Play", render (bar));
+            sheet.add ("transport: pointer over Play", qx::test::renderOnBackground (bar));
             window.move ({ 84, 42 });
-            sheet.add ("transport: pointer over Stop", render (bar));
+            sheet.add ("transport: pointer over Stop", qx::test::renderOnBackground (bar));
             window.move ({ 400, 50 });
             window.root().removeChildComponent (&bar);
         }
@@ -161,9 +144,9 @@ TEST (ResultsTransportSheet, ShowsEveryState)
         bar.refresh();
         bar.setInfo (instrumentLabelFor ("bandmorv"), 12345);
         bar.setSize (380, 64);
-        sheet.add ("transport: stopped, caption too long (ellipsis)", render (bar));
+        sheet.add ("transport: stopped, caption too long (ellipsis)", qx::test::renderOnBackground (bar));
         bar.setSize (100, 64);
-        sheet.add ("transport: 100 px", render (bar));
+        sheet.add ("transport: 100 px", qx::test::renderOnBackground (bar));
 
         folder.deleteRecursively();
     }

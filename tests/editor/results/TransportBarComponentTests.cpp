@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "TransportFixtures.h"
+
 #include "core/PlaybackEngine.h"
 #include "editor/results/TransportBarComponent.h"
 #include "support/MessageLoop.h"
 #include "support/MidiFiles.h"
-#include "support/SoundFontWriter.h"
 #include "support/Pixels.h"
 #include "support/UiHarness.h"
 #include "ui/BrandFonts.h"
@@ -13,7 +14,6 @@
 
 using qx::test::runMessageLoopUntil;
 using qx::test::UiWindow;
-using W = qx::test::SoundFontWriter;
 
 namespace
 {
@@ -64,12 +64,8 @@ struct TransportTest : ::testing::Test
 
     void loadFont()
     {
-        W writer;
-        const auto sample = writer.addSample ("sine", W::sine (4800, 48), 48000, 60, 0, 0, 4800);
-        writer.addSimplePreset ("p0", 0, 0, sample, { W::gen (54, 1) });
-        const auto bytes = writer.build();
         const auto font = folder.getChildFile ("sine.sf2");
-        ASSERT_TRUE (font.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (qx::test::writeSineFont (font));
         engine.startSoundFontLoad (font.getFullPathName());
         ASSERT_TRUE (runMessageLoopUntil ([this] { return engine.soundFontLoaded.load(); }, 10000));
     }
