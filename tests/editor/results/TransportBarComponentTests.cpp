@@ -236,7 +236,7 @@ TEST_F (TransportTest, TimerRunsOnlyWhileShownAtSeventeenMsPlayingAndAHundredOth
     EXPECT_FALSE (bar->isTimerRunning());
 }
 
-TEST_F (TransportTest, TimeFollowsTheEnginesPositionWhilePlaying)
+TEST_F (TransportTest, TimeAndProgressFollowTheEnginesPosition)
 {
     loadSong();
     makeBar();
@@ -271,20 +271,43 @@ TEST (TransportBarComponent, ClockShowsMinutesAndTwoDigitSeconds)
         EXPECT_EQ (TransportBarComponent::formatClock (c.seconds), c.text) << c.seconds;
 }
 
+/** A song as a hostile service could send it: one tick a beat at the slowest tempo (16.8 s a
+    beat), a note held through a number of the longest deltas (2^28 ticks each). */
+juce::MemoryBlock hostileSong (int longDeltas)
+{
+    juce::MemoryOutputStream track;
+    const auto write = [&track] (std::initializer_list<int> bytes)
+    {
+        for (auto b : bytes)
+            track.writeByte ((char) b);
+    };
+
+    write ({ 0x00, 0xff, 0x51, 0x03, 0xff, 0xff, 0xff });
+    write ({ 0x00, 0x90, 60, 100 });
+
+    for (int i = 1; i < longDeltas; ++i)
+        write ({ 0xff, 0xff, 0xff, 0x7f, 0xb0, 7, 100 });
+
+    write ({ 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0 });
+    write ({ 0x00, 0xff, 0x2f, 0x00 });
+
+    juce::MemoryOutputStream file;
+    file.write ("MThd", 4);
+    file.writeIntBigEndian (6);
+    file.writeShortBigEndian (0);
+    file.writeShortBigEndian (1);
+    file.writeShortBigEndian (1);
+    file.write ("MTrk", 4);
+    file.writeIntBigEndian ((int) track.getDataSize());
+    file << track.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
 TEST_F (TransportTest, HostileSongLongerThanAnyIntReadsAndSeeksSafely)
 {
-    // One tick a beat at the slowest tempo and a note held for the longest delta: 2^28 beats of
-    // 16.8 s, over 2^31 seconds.
-    const juce::uint8 bytes[] {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1,
-        'M', 'T', 'r', 'k', 0, 0, 0, 22,
-        0x00, 0xff, 0x51, 0x03, 0xff, 0xff, 0xff,
-        0x00, 0x90, 60, 100,
-        0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0,
-        0x00, 0xff, 0x2f, 0x00,
-    };
+    const auto bytes = hostileSong (1);
     const auto file = folder.getChildFile ("hostile.mid");
-    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes)));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     ASSERT_TRUE (engine.loadMidi (file, 0, false));
     const auto length = engine.getDurationSeconds();
     ASSERT_GT (length, 2147483648.0);
@@ -297,6 +320,23 @@ TEST_F (TransportTest, HostileSongLongerThanAnyIntReadsAndSeeksSafely)
     window.drag (inArea (0.5), { width + 50, areaMiddleY });
     EXPECT_NEAR (positionSeconds(), length, length * 1.0e-9);
     EXPECT_EQ (bar->getTimeText(), TransportBarComponent::formatClock (length) + " / " + TransportBarComponent::formatClock (length));
+}
+
+TEST_F (TransportTest, SeekIntoASongLongerThanAnySampleCountStaysInsideIt)
+{
+    // 45,000 longest deltas: about 2 * 10^14 s, whose sample count at 48 kHz is past 2^63.
+    const auto bytes = hostileSong (45000);
+    const auto file = folder.getChildFile ("endless.mid");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (engine.loadMidi (file, 0, false));
+    ASSERT_GT (engine.getDurationSeconds() * rate, 9.3e18);
+
+    makeBar();
+    UiWindow window (*bar, width, height);
+    window.drag (inArea (0.5), { width + 50, areaMiddleY });
+
+    EXPECT_GT (engine.positionSamples.load(), (juce::int64) 1 << 60) << "the seek wrapped round";
+    EXPECT_FALSE (bar->getTimeText().startsWith ("0:00")) << bar->getTimeText();
 }
 
 TEST (TransportBarComponent, CaptionNamesTheSoundAndTheNoteCount)
