@@ -62,8 +62,7 @@ bool KeyboardCover::hides (const juce::Component* focused) const
 
 void KeyboardCover::claimFocusIfHidden()
 {
-    if (hides (juce::Component::getCurrentlyFocusedComponent()))
-        cover.grabKeyboardFocus();
+    globalFocusChanged (juce::Component::getCurrentlyFocusedComponent());
 }
 
 void KeyboardCover::componentVisibilityChanged (juce::Component&)
@@ -78,7 +77,8 @@ void KeyboardCover::componentParentHierarchyChanged (juce::Component&)
 
 void KeyboardCover::globalFocusChanged (juce::Component* focused)
 {
-    if (hides (focused))
+    // A disabled cover cannot hold the focus; asking would only hand it on to its parent.
+    if (cover.isEnabled() && hides (focused))
         cover.grabKeyboardFocus();
 }
 

@@ -75,6 +75,10 @@ void OnboardingOverlayComponent::paint (juce::Graphics& g)
 
         const auto rowHeight = take (48);
         const auto th = juce::jmin (rowHeight, 30);
+
+        // A row squeezed by a low window is cut off at its own height.
+        const juce::Graphics::ScopedSaveState rowState (g);
+        g.reduceClipRegion (x0, y, iw, rowHeight);
         const juce::Rectangle<int> tile (x0, y, t, th);
 
         g.setGradientFill (juce::ColourGradient (Palette::trackColours[(size_t) i + 1], tile.getTopLeft().toFloat(),
