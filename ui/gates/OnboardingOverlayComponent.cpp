@@ -2,7 +2,6 @@
 
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
-#include "ui/gates/GateCard.h"
 
 const std::array<OnboardingOverlayComponent::Step, 4> OnboardingOverlayComponent::steps { {
     { "Load your audio", "Drop an audio file, or capture straight from your DAW track." },
@@ -27,11 +26,9 @@ OnboardingOverlayComponent::OnboardingOverlayComponent()
     addAndMakeVisible (getStartedButton);
 }
 
-OnboardingOverlayComponent::CardGeometry OnboardingOverlayComponent::cardGeometry (int width, int height)
+GateCardGeometry OnboardingOverlayComponent::cardGeometry (int width, int height)
 {
-    const auto cw = juce::jmin (width - 24, 468), ch = juce::jmin (height - 24, 396);
-    const juce::Rectangle<int> card ((width - cw) / 2, (height - ch) / 2, cw, ch);
-    return { card, { card.getX() + 24, card.getY() + 24, juce::jmax (0, cw - 48), juce::jmax (0, ch - 48) } };
+    return gateCardGeometry (width, height, 396);
 }
 
 void OnboardingOverlayComponent::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/gates/GateCard.h"
 #include "ui/gates/KeyboardCover.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,11 +27,7 @@ public:
     static const std::array<Step, 4> steps;
 
     /** The card and its inner area for an overlay of this size. */
-    struct CardGeometry
-    {
-        juce::Rectangle<int> card, inner;
-    };
-    static CardGeometry cardGeometry (int width, int height);
+    static GateCardGeometry cardGeometry (int width, int height);
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "core/SystemBrowser.h"
 #include "ui/BrandFonts.h"
-#include "ui/gates/GateCard.h"
 #include "ui/Palette.h"
 
 static const juce::String rightsText ("For this and every future transcription, I confirm that I hold the rights to "
@@ -57,11 +56,9 @@ void TermsGateComponent::show()
     setVisible (true);
 }
 
-TermsGateComponent::CardGeometry TermsGateComponent::cardGeometry (int width, int height)
+GateCardGeometry TermsGateComponent::cardGeometry (int width, int height)
 {
-    const auto cw = juce::jmin (width - 24, 468), ch = juce::jmin (height - 24, 248);
-    const juce::Rectangle<int> card ((width - cw) / 2, (height - ch) / 2, cw, ch);
-    return { card, { card.getX() + 24, card.getY() + 24, juce::jmax (0, cw - 48), juce::jmax (0, ch - 48) } };
+    return gateCardGeometry (width, height, 248);
 }
 
 void TermsGateComponent::paint (juce::Graphics& g)

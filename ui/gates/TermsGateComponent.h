@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/gates/GateCard.h"
 #include "ui/gates/KeyboardCover.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,11 +52,7 @@ public:
     };
 
     /** The card and its inner area for a gate of this size. */
-    struct CardGeometry
-    {
-        juce::Rectangle<int> card, inner;
-    };
-    static CardGeometry cardGeometry (int width, int height);
+    static GateCardGeometry cardGeometry (int width, int height);
 
 private:
     CheckBox checkBox;

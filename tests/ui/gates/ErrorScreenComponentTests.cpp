@@ -61,13 +61,7 @@ TEST (ErrorScreenComponent, NarrowsTheMessageToTheWidthLess32)
 
     const auto image = window.snapshot();
     const auto lit = [&] (int x0, int x1)
-    {
-        int n = 0;
-        for (int y = 135; y < 175; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += image.getPixelAt (x, y).getBrightness() > 0.45f ? 1 : 0;
-        return n;
-    };
+    { return countPixels (image.getClippedImage ({ x0, 135, x1 - x0, 40 }), [] (juce::Colour c) { return c.getBrightness() > 0.45f; }); };
     EXPECT_GT (lit (16, 284), 0);
     EXPECT_EQ (lit (0, 16), 0);
     EXPECT_EQ (lit (284, 300), 0);

@@ -44,15 +44,9 @@ TEST (HeaderLogoComponent, AMissingLogoLeavesItEmptyButClickable)
 
 TEST (HeaderLogoComponent, TheMakersPageOpensOnlyThroughTheSystemBrowser)
 {
-    juce::StringArray opened;
-    qx::setBrowserOpener ([&] (const juce::String& address)
-                          {
-                              opened.add (address);
-                              return true;
-                          });
+    const BrowserRecorder browser;
     EXPECT_TRUE (qx::openMakerPage());
-    qx::setBrowserOpener ({});
 
-    EXPECT_EQ (opened, juce::StringArray (qx::makerPageUrl()));
+    EXPECT_EQ (browser.addresses(), juce::StringArray (qx::makerPageUrl()));
     EXPECT_TRUE (qx::isBrowsableAddress (qx::makerPageUrl()));
 }

@@ -160,17 +160,10 @@ TEST (TermsGateComponent, TheLinkOpensTheTermsOnALeftReleaseOverIt)
 
 TEST (TermsGateComponent, TheTermsPageOpensOnlyThroughTheSystemBrowser)
 {
-    juce::StringArray opened;
-    qx::setBrowserOpener ([&] (const juce::String& address)
-                          {
-                              opened.add (address);
-                              return true;
-                          });
-
+    const BrowserRecorder browser;
     EXPECT_TRUE (qx::openTermsPage());
-    qx::setBrowserOpener ({});
 
-    ASSERT_EQ (opened.size(), 1);
-    EXPECT_TRUE (opened[0].startsWith ("https://"));
-    EXPECT_TRUE (opened[0].endsWith ("/en/legal/terms-and-conditions/"));
+    ASSERT_EQ (browser.addresses().size(), 1);
+    EXPECT_TRUE (browser.addresses()[0].startsWith ("https://"));
+    EXPECT_TRUE (browser.addresses()[0].endsWith ("/en/legal/terms-and-conditions/"));
 }

@@ -77,29 +77,22 @@ TEST (UpdateGateComponent, OpensOnlyADownloadAddressTheBrowserCheckAccepts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.address);
-        juce::StringArray opened;
-        qx::setBrowserOpener ([&] (const juce::String& address)
-                              {
-                                  opened.add (address);
-                                  return true;
-                              });
+        const BrowserRecorder browser;
         const LogCapture log;
 
         EXPECT_EQ (qx::openUpdateDownload (c.address), c.opens);
-        qx::setBrowserOpener ({});
-
-        EXPECT_EQ (opened.size(), c.opens ? 1 : 0);
+        EXPECT_EQ (browser.addresses().size(), c.opens ? 1 : 0);
         EXPECT_EQ (log.contains ("app: update download address refused"), ! c.opens);
     }
 }
 
 TEST (UpdateGateComponent, ABrowserThatCannotStartIsLoggedAndNotTakenForOpened)
 {
-    qx::setBrowserOpener ([] (const juce::String&) { return false; });
+    const BrowserRecorder browser (false);
     const LogCapture log;
 
     EXPECT_FALSE (qx::openUpdateDownload ("https://downloads.orvanel.example/latest"));
-    qx::setBrowserOpener ({});
+    EXPECT_EQ (browser.addresses().size(), 1);
     EXPECT_EQ (log.linesStartingWith ("app: ").size(), 1);
 }
 
