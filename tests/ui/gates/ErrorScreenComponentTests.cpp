@@ -24,23 +24,28 @@ juce::Range<int> rowsWithText (const juce::Image& image, juce::Rectangle<int> ar
             }
     return { first, last + 1 };
 }
+
+/** An error card of this size with a message, as a window shows it. */
+juce::Image renderCard (int w, int h, const juce::String& message)
+{
+    UiWindow window (w, h);
+    ErrorScreenComponent card;
+    card.message = message;
+    window.root().addAndMakeVisible (card);
+    card.setBounds (0, 0, w, h);
+    return window.snapshot();
+}
 } // namespace
 
 TEST (ErrorScreenComponent, StacksMarkTitleAndMessageInACentredBlock)
 {
-    UiWindow window (516, 225);
-    ErrorScreenComponent card;
-    card.message = "The service could not read this file.";
-    window.root().addAndMakeVisible (card);
-    card.setBounds (0, 0, 516, 225);
-
-    const auto image = window.snapshot();
     const auto w = 516;
+    const auto image = renderCard (w, 225, "The service could not read this file.");
 
     // The mark: a 46-px square from y 50, tinted more than the card around it.
     const auto inMark = image.getPixelAt ((w - 46) / 2 + 4, 73), beside = image.getPixelAt ((w - 46) / 2 - 6, 73);
     EXPECT_GT (inMark.getRed(), beside.getRed());
-    EXPECT_EQ (card.title, "Transcription failed");
+    EXPECT_EQ (ErrorScreenComponent().title, "Transcription failed");
 
     const auto title = rowsWithText (image, { 0, 100, w, 35 });
     EXPECT_GE (title.getStart(), 106);
@@ -53,13 +58,7 @@ TEST (ErrorScreenComponent, StacksMarkTitleAndMessageInACentredBlock)
 
 TEST (ErrorScreenComponent, NarrowsTheMessageToTheWidthLess32)
 {
-    UiWindow window (300, 225);
-    ErrorScreenComponent card;
-    card.message = "A message long enough to need two lines in a narrow card, and then some more words";
-    window.root().addAndMakeVisible (card);
-    card.setBounds (0, 0, 300, 225);
-
-    const auto image = window.snapshot();
+    const auto image = renderCard (300, 225, "A message long enough to need two lines in a narrow card, and then some more words");
     const auto lit = [&] (int x0, int x1)
     { return countPixels (image.getClippedImage ({ x0, 135, x1 - x0, 40 }), [] (juce::Colour c) { return c.getBrightness() > 0.45f; }); };
     EXPECT_GT (lit (16, 284), 0);
