@@ -13,7 +13,7 @@ void ErrorScreenComponent::paint (juce::Graphics& g)
     g.setColour (Palette::danger.withAlpha ((juce::uint8) 64));
     g.drawRoundedRectangle (card, 16.0f, 1.0f);
 
-    // One block centred in the card; each piece takes what is left of it.
+    // One block centred in the card; mark, title and message each take what is left of it.
     const auto blockHeight = juce::jmin (h, 125);
     auto y = (h - blockHeight) / 2;
     auto left = blockHeight;

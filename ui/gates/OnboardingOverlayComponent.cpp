@@ -42,7 +42,7 @@ void OnboardingOverlayComponent::paint (juce::Graphics& g)
     auto y = inner.getY();
     auto left = inner.getHeight();
 
-    // Each piece takes its height from what is left of the inner area, down to nothing.
+    // Title, subtitle and rows each take their height from what is left of the inner area, down to nothing.
     const auto take = [&] (int wanted)
     {
         const auto h = juce::jmin (wanted, left);
