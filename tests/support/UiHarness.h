@@ -214,6 +214,22 @@ private:
     std::vector<Drag> drags;
 };
 
+/** Stands in for the system browser while it lives: records every address that passed the
+    browser check, and answers as a browser that starts (or, with false, one that does not). */
+class BrowserRecorder
+{
+public:
+    explicit BrowserRecorder (bool browserStarts = true);
+    ~BrowserRecorder();
+
+    const juce::StringArray& addresses() const { return opened; }
+
+private:
+    juce::StringArray opened;
+
+    JUCE_DECLARE_NON_COPYABLE (BrowserRecorder)
+};
+
 /** A clock that moves only when the test says, installed while it lives. */
 class ManualUiClock
 {
