@@ -1,5 +1,6 @@
 #include "support/UiHarness.h"
 
+#include "core/SystemBrowser.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/Windows.h"
@@ -19,31 +20,19 @@ UiWindow::UiWindow (int width, int height)
     rootComponent.addToDesktop (0);
     rootComponent.setVisible (true);
 
-    holdWindowFocus();
-}
-
-void UiWindow::holdWindowFocus()
-{
     // Keyboard focus needs the window mapped and focused on the X server, which comes a moment
-    // after it is shown; a bounded wait, as nothing here has a window manager to do it. Should
-    // the focus have gone all the same, a press or a key takes it back first; the framework then
-    // gives the component that had it its focus back.
-    auto* p = rootComponent.getPeer();
-
-    if (p == nullptr || p->isFocused())
-        return;
-
-    runMessageLoopUntil ([p]
+    // after it is shown; a bounded wait, as nothing here has a window manager to do it.
+    runMessageLoopUntil ([this]
                          {
-                             if (p->isFocused())
-                                 return true;
-                             p->grabFocus();
+                             if (auto* p = rootComponent.getPeer())
+                             {
+                                 if (p->isFocused())
+                                     return true;
+                                 p->grabFocus();
+                             }
                              return false;
                          },
                          3000);
-
-    // The focus events that follow go in now, not in the middle of the next click.
-    runMessageLoopFor (20);
 }
 
 UiWindow::UiWindow (juce::Component& c, int width, int height)
@@ -105,8 +94,6 @@ void UiWindow::move (juce::Point<int> p)
 
 void UiWindow::press (juce::Point<int> p, juce::ModifierKeys buttons)
 {
-    holdWindowFocus();
-
     // The pointer arrives before it presses, as a real one does.
     mouse (p, {});
     held = buttons;
@@ -154,7 +141,6 @@ void UiWindow::wheel (juce::Point<int> p, float deltaY)
 
 bool UiWindow::key (const juce::KeyPress& k)
 {
-    holdWindowFocus();
     juce::ModifierKeys::currentModifiers = k.getModifiers();
     const auto used = peer().handleKeyPress (k);
     juce::ModifierKeys::currentModifiers = {};
@@ -170,7 +156,6 @@ void UiWindow::type (const juce::String& text)
 
 void UiWindow::focus (juce::Component& c)
 {
-    holdWindowFocus();
     c.grabKeyboardFocus();
     pump();
 }
@@ -406,21 +391,6 @@ void ExternalDragRecorder::finish (int index)
         done();
 }
 
-ClipboardText::ClipboardText (juce::String initialText)
-    : text (std::move (initialText))
-{
-    setClipboardReader ([this]
-                        {
-                            ++readCount;
-                            return text;
-                        });
-}
-
-ClipboardText::~ClipboardText()
-{
-    setClipboardReader ({});
-}
-
 ManualUiClock::ManualUiClock (double startMs)
     : now (startMs)
 {
@@ -430,6 +400,21 @@ ManualUiClock::ManualUiClock (double startMs)
 ManualUiClock::~ManualUiClock()
 {
     setUiClock ({});
+}
+
+//==============================================================================
+BrowserRecorder::BrowserRecorder (bool browserStarts)
+{
+    qx::setBrowserOpener ([this, browserStarts] (const juce::String& address)
+                          {
+                              opened.add (address);
+                              return browserStarts;
+                          });
+}
+
+BrowserRecorder::~BrowserRecorder()
+{
+    qx::setBrowserOpener ({});
 }
 
 } // namespace qx::test

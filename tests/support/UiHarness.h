@@ -2,9 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "support/Windows.h"
 #include "ui/OrvLookAndFeel.h"
-#include "ui/seams/Clipboard.h"
+#include "ui/Palette.h"
 #include "ui/seams/ExternalFileDrag.h"
 #include "ui/seams/FileChooserLauncher.h"
 #include "ui/seams/UiClock.h"
@@ -79,18 +78,15 @@ public:
     juce::Component* componentAt (juce::Point<int> p);
 
 private:
-    void holdWindowFocus();
     void mouse (juce::Point<int> p, juce::ModifierKeys mods);
     juce::int64 nextEventTime();
 
-    // The window is opaque: it paints the window background, as the editor does under its
-    // children.
-    struct Root : juce::Component
+    // An opaque window must paint every pixel: the brand background behind the components.
+    struct Root final : juce::Component
     {
-        void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
+        void paint (juce::Graphics& g) override { g.fillAll (Palette::background); }
     };
 
-    DisplayTurn displayTurn;
     OrvLookAndFeel lookAndFeel;
     Root rootComponent;
     juce::Component* content = nullptr;
@@ -218,20 +214,20 @@ private:
     std::vector<Drag> drags;
 };
 
-/** Stands in for the system clipboard while it lives: the screens read the text the test sets
-    (every test process on the private display shares one real clipboard). */
-class ClipboardText
+/** Stands in for the system browser while it lives: records every address that passed the
+    browser check, and answers as a browser that starts (or, with false, one that does not). */
+class BrowserRecorder
 {
 public:
-    explicit ClipboardText (juce::String initialText = {});
-    ~ClipboardText();
+    explicit BrowserRecorder (bool browserStarts = true);
+    ~BrowserRecorder();
 
-    void set (const juce::String& newText) { text = newText; }
-    int reads() const { return readCount; }
+    const juce::StringArray& addresses() const { return opened; }
 
 private:
-    juce::String text;
-    int readCount = 0;
+    juce::StringArray opened;
+
+    JUCE_DECLARE_NON_COPYABLE (BrowserRecorder)
 };
 
 /** A clock that moves only when the test says, installed while it lives. */

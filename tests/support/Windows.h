@@ -11,18 +11,4 @@ void tolerateBareXDisplay();
 /** Whether windows can be shown (an X display is there). */
 bool hasDisplay();
 
-/** While one lives, this process alone shows test windows on its X display. Tests running side
-    by side on one display would otherwise take the X focus from each other, and with it the
-    keyboard focus, and clicks that a focus change lands in the middle of. Holders in one process
-    share the turn; the turn ends with the process at the latest. */
-class DisplayTurn
-{
-public:
-    DisplayTurn();
-    ~DisplayTurn();
-
-    DisplayTurn (const DisplayTurn&) = delete;
-    DisplayTurn& operator= (const DisplayTurn&) = delete;
-};
-
 } // namespace qx::test

@@ -4,7 +4,6 @@
 #include "ui/InstrumentIcons.h"
 #include "ui/Palette.h"
 #include "ui/YoutubeLinkParser.h"
-#include "ui/seams/Clipboard.h"
 
 namespace
 {
@@ -118,7 +117,7 @@ void YoutubeInputComponent::submit()
 
 void YoutubeInputComponent::paste()
 {
-    const auto clipboard = qx::readClipboardText();
+    const auto clipboard = juce::SystemClipboard::getTextFromClipboard();
 
     if (clipboard.isNotEmpty())
     {

@@ -19,10 +19,10 @@ juce::String utf8 (const char* text)
 const auto notALink = utf8 ("That doesn\xe2\x80\x99t look like a YouTube video link.");
 const juce::String nothingPasted ("Paste a YouTube link first.");
 
-/** The card at the size the editor's first window gives it, with a clipboard of the test's own. */
+/** The card at the size the editor's first window gives it. The clipboard is the real one of the
+    test's own X display. */
 struct YoutubeCardTest : ::testing::Test
 {
-    qx::test::ClipboardText clipboard;
     YoutubeInputComponent card;
     UiWindow window { card, 516, 241 };
 
@@ -33,8 +33,11 @@ struct YoutubeCardTest : ::testing::Test
     std::vector<Submitted> submitted;
     std::function<void()> duringSubmit;
 
+    static void copy (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); }
+
     void SetUp() override
     {
+        copy ({});
         card.onSubmit = [this] (const juce::String& id, const juce::String& link)
         {
             submitted.push_back ({ id, link });
@@ -56,7 +59,7 @@ struct YoutubeCardTest : ::testing::Test
 
 TEST_F (YoutubeCardTest, PastingSomethingThatIsNotALinkKeepsItsError)
 {
-    clipboard.set ("  just some words  ");
+    copy ("  just some words  ");
     window.click (card.pasteButton);
     runMessageLoopFor (100);
 
@@ -81,7 +84,7 @@ TEST_F (YoutubeCardTest, AMessageTheOwnerSetsDuringAPastedSubmitStays)
         card.setBusy (true);
         card.setMessage (utf8 ("Checking the video\xe2\x80\xa6"), false);
     };
-    clipboard.set ("https://youtu.be/dQw4w9WgXcQ?t=42");
+    copy ("https://youtu.be/dQw4w9WgXcQ?t=42");
     window.click (card.pasteButton);
     runMessageLoopFor (100);
 
@@ -104,8 +107,8 @@ TEST_F (YoutubeCardTest, EmptyOrBlankInputIsRefusedWithItsOwnError)
     const Case cases[] {
         { "Return in an empty field", [this] { window.focus (card.linkField); window.key (juce::KeyPress::returnKey); } },
         { "Return in a blank field", [this] { window.focus (card.linkField); window.type ("   "); window.key (juce::KeyPress::returnKey); } },
-        { "Paste with an empty clipboard", [this] { clipboard.set ({}); window.click (card.pasteButton); } },
-        { "Paste of white space only", [this] { clipboard.set (" \t "); window.click (card.pasteButton); } },
+        { "Paste with an empty clipboard", [this] { copy ({}); window.click (card.pasteButton); } },
+        { "Paste of white space only", [this] { copy (" \t "); window.click (card.pasteButton); } },
     };
 
     for (const auto& c : cases)
@@ -180,7 +183,7 @@ TEST_F (YoutubeCardTest, WhileBusyTheFieldPasteAndFetchAreClosed)
     EXPECT_FALSE (card.pasteButton.isEnabled());
     EXPECT_FALSE (card.linkField.isEnabled());
 
-    clipboard.set ("https://youtu.be/zzzzzzzzzzz");
+    copy ("https://youtu.be/zzzzzzzzzzz");
     window.click (card.pasteButton);
     window.click (card.fetchButton);
     window.click (card.linkField);
@@ -189,7 +192,6 @@ TEST_F (YoutubeCardTest, WhileBusyTheFieldPasteAndFetchAreClosed)
     runMessageLoopFor (50);
 
     EXPECT_TRUE (submitted.empty());
-    EXPECT_EQ (clipboard.reads(), 0);
     EXPECT_EQ (card.linkField.getText(), "https://youtu.be/dQw4w9WgXcQ");
 
     card.setBusy (false);
@@ -243,17 +245,6 @@ TEST_F (YoutubeCardTest, LaysTheRowOutAndGivesTheMessageTheBottomStrip)
     card.setMessage ("Private video", true);
     EXPECT_EQ (leftEdgeInkLow(), 0);
     EXPECT_GT (messageInk (Palette::errorText), 20);
-}
-
-TEST_F (YoutubeCardTest, TheRealClipboardIsReadByDefault)
-{
-    qx::setClipboardReader ({}); // the system clipboard, on the private display
-    juce::SystemClipboard::copyTextToClipboard ("https://youtu.be/dQw4w9WgXcQ");
-    window.click (card.pasteButton);
-    runMessageLoopFor (30);
-
-    ASSERT_EQ (submitted.size(), 1u);
-    EXPECT_EQ (submitted[0].id, "dQw4w9WgXcQ");
 }
 
 TEST (YoutubeInputComponent, EveryTextItDrawsIsInTheBrandFace)

@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -32,18 +33,14 @@ struct LoginScreenTest : qx::test::ApiClientTest
     std::unique_ptr<qx::AuthManager> auth = std::make_unique<qx::AuthManager> (client.get(), &appId);
     std::unique_ptr<LoginComponent> screen = std::make_unique<LoginComponent> (*auth);
     std::unique_ptr<UiWindow> window;
-    juce::StringArray opened;
-    bool browserWorks = true;
+    std::optional<qx::test::BrowserRecorder> browser { std::in_place };
     int signedIn = 0;
+
+    const juce::StringArray& opened() const { return browser->addresses(); }
 
     void SetUp() override
     {
         setenv ("QX_HUB_URL", hub.baseUrl().toRawUTF8(), 1);
-        qx::setBrowserOpener ([this] (const juce::String& address)
-                              {
-                                  opened.add (address);
-                                  return browserWorks;
-                              });
         auth->setPollTimingForTesting (50, 600000);
         screen->onSignedIn = [this] { ++signedIn; };
         window = std::make_unique<UiWindow> (*screen, 560, 540);
@@ -53,7 +50,7 @@ struct LoginScreenTest : qx::test::ApiClientTest
     {
         window.reset();
         screen.reset();
-        qx::setBrowserOpener ({});
+        browser.reset();
         qx::deleteToken (appId);
         unsetenv ("QX_HUB_URL");
     }
@@ -195,13 +192,13 @@ TEST_F (LoginScreenTest, TheBrowserSignInWaitsThroughPendingPollsUntilApproved)
     EXPECT_EQ (qx::test::visibleTexts (*screen),
                juce::StringArray (juce::String ("Sign in to transcribe"), juce::String ("Use your Orvanel account."), utf8 ("Waiting for your browser\xe2\x80\xa6"), juce::String ("Cancel")));
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 1; }));
-    EXPECT_TRUE (opened[0].startsWith (hub.baseUrl() + "/api/desktop-auth/page?rid="));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened().size() == 1; }));
+    EXPECT_TRUE (opened()[0].startsWith (hub.baseUrl() + "/api/desktop-auth/page?rid="));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return polls() >= 3; }));
     EXPECT_TRUE (showsWaiting());
     EXPECT_EQ (signedIn, 0);
 
-    approveInBrowser (opened[0]);
+    approveInBrowser (opened()[0]);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return signedIn > 0; }));
     runMessageLoopFor (150);
 
@@ -222,7 +219,7 @@ TEST_F (LoginScreenTest, CancelThenALateAnswerChangesNothing)
     for (const auto& c : { Case { "cancel while starting", true }, Case { "cancel while polling", false } })
     {
         SCOPED_TRACE (c.name);
-        opened.clear();
+        browser.emplace();
 
         if (c.holdStart)
         {
@@ -237,7 +234,7 @@ TEST_F (LoginScreenTest, CancelThenALateAnswerChangesNothing)
         if (c.holdStart)
             ASSERT_TRUE (runMessageLoopUntil ([&] { return hub.heldCount() == 1; }));
         else
-            ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 1 && polls() >= 1; }));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return opened().size() == 1 && polls() >= 1; }));
 
         window->click (screen->cancelButton);
         EXPECT_TRUE (showsForm());
@@ -248,7 +245,7 @@ TEST_F (LoginScreenTest, CancelThenALateAnswerChangesNothing)
         if (c.holdStart)
             hub.releaseHeld();
         else
-            approveInBrowser (opened[0]);
+            approveInBrowser (opened()[0]);
         runMessageLoopFor (300);
 
         EXPECT_EQ (signedIn, 0);
@@ -256,7 +253,7 @@ TEST_F (LoginScreenTest, CancelThenALateAnswerChangesNothing)
         EXPECT_TRUE (showsForm());
         EXPECT_TRUE (screen->errorLabel.getText().isEmpty());
         EXPECT_EQ (polls(), pollsAtCancel);
-        EXPECT_EQ (opened.size(), c.holdStart ? 0 : 1);
+        EXPECT_EQ (opened().size(), c.holdStart ? 0 : 1);
     }
 }
 
@@ -265,7 +262,7 @@ TEST_F (LoginScreenTest, AReturnAfterAClickedButtonIsHiddenPressesNoOtherButton)
     const auto starts = [this] { return hub.receivedFor ("POST", "/api/desktop-auth/start").size(); };
 
     window->click (screen->browserSignInButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 1; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened().size() == 1; }));
     window->key (juce::KeyPress::returnKey);
     EXPECT_TRUE (showsWaiting()); // Return did not cancel
 
@@ -280,7 +277,7 @@ TEST_F (LoginScreenTest, AReturnAfterAClickedButtonIsHiddenPressesNoOtherButton)
     window->peer().handleFocusGain();
     window->key (juce::KeyPress::returnKey);
     window->click (screen->browserSignInButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 2; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return opened().size() == 2; }));
     window->peer().handleFocusLoss();
     window->peer().handleFocusGain();
     window->key (juce::KeyPress::returnKey);
@@ -302,7 +299,7 @@ TEST_F (LoginScreenTest, AReturnAfterAClickedButtonIsHiddenPressesNoOtherButton)
 
 TEST_F (LoginScreenTest, APageTheBrowserCannotOpenEndsTheWaitWithAnError)
 {
-    browserWorks = false;
+    browser.emplace (false);
     window->click (screen->browserSignInButton);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return screen->errorLabel.getText().isNotEmpty(); }));
@@ -321,7 +318,7 @@ TEST_F (LoginScreenTest, AFailedBrowserStartReturnsToTheFormWithItsMessage)
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return screen->errorLabel.getText().isNotEmpty(); }));
     EXPECT_TRUE (showsForm());
-    EXPECT_TRUE (opened.isEmpty());
+    EXPECT_TRUE (opened().isEmpty());
 }
 
 TEST_F (LoginScreenTest, DestroyingTheScreenMidRequestIsSafe)
@@ -336,7 +333,7 @@ TEST_F (LoginScreenTest, DestroyingTheScreenMidRequestIsSafe)
     {
         SCOPED_TRACE (c.name);
         signedIn = 0;
-        opened.clear();
+        browser.emplace();
         window.reset();
         screen = std::make_unique<LoginComponent> (*auth);
         screen->onSignedIn = [this] { ++signedIn; };
@@ -345,7 +342,7 @@ TEST_F (LoginScreenTest, DestroyingTheScreenMidRequestIsSafe)
         if (c.browser)
         {
             window->click (screen->browserSignInButton);
-            ASSERT_TRUE (runMessageLoopUntil ([&] { return opened.size() == 1 && polls() >= 1; }));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return opened().size() == 1 && polls() >= 1; }));
         }
         else
         {
@@ -361,7 +358,7 @@ TEST_F (LoginScreenTest, DestroyingTheScreenMidRequestIsSafe)
         screen.reset();
 
         if (c.browser)
-            approveInBrowser (opened[0]);
+            approveInBrowser (opened()[0]);
         else
             hub.releaseHeld();
 
@@ -383,14 +380,14 @@ TEST_F (LoginScreenTest, TheAccountLinkOpensTheSignupPageOnlyFromItsOwnWords)
     window->move (prefixPoint);
     EXPECT_EQ (link.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     window->click (prefixPoint);
-    EXPECT_TRUE (opened.isEmpty());
+    EXPECT_TRUE (opened().isEmpty());
 
     window->move (linkPoint);
     EXPECT_EQ (link.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     window->click (linkPoint, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (opened.isEmpty());
+    EXPECT_TRUE (opened().isEmpty());
     window->click (linkPoint);
-    EXPECT_EQ (opened, juce::StringArray ({ hub.baseUrl() + "/auth/signup" }));
+    EXPECT_EQ (opened(), juce::StringArray ({ hub.baseUrl() + "/auth/signup" }));
 }
 
 TEST_F (LoginScreenTest, AnEmptyOrRefusedSignupAddressOpensNothing)
@@ -404,7 +401,7 @@ TEST_F (LoginScreenTest, AnEmptyOrRefusedSignupAddressOpensNothing)
     screen->signupUrl = "http://orvanel.example/auth/signup";
     window->click (linkPoint);
 
-    EXPECT_TRUE (opened.isEmpty());
+    EXPECT_TRUE (opened().isEmpty());
     EXPECT_EQ (log.linesStartingWith ("auth: sign-up page not opened").size(), 1);
 }
 

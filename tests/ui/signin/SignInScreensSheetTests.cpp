@@ -77,7 +77,7 @@ void addInputRowStates (qx::test::ScreenSheet& sheet)
 
 void addYoutubeStates (qx::test::ScreenSheet& sheet)
 {
-    qx::test::ClipboardText clipboard ("not a link at all");
+    juce::SystemClipboard::copyTextToClipboard ("not a link at all");
     YoutubeInputComponent card;
     UiWindow window (card, 516, 241);
     sheet.add ("YouTube: empty", window.snapshot());
@@ -87,7 +87,7 @@ void addYoutubeStates (qx::test::ScreenSheet& sheet)
     sheet.add ("YouTube: Paste of something that is not a link", window.snapshot());
 
     card.reset();
-    clipboard.set ({});
+    juce::SystemClipboard::copyTextToClipboard ({});
     window.click (card.pasteButton);
     sheet.add ("YouTube: Paste with an empty field and clipboard", window.snapshot());
 
@@ -114,7 +114,7 @@ TEST (SignInScreensSheet, ShowsEveryState)
     const juce::String appId ("com.orvanel.quorvex.sheet-" + juce::String::toHexString (juce::Random().nextInt64()));
     qx::AuthManager auth (&client, &appId);
     setenv ("QX_HUB_URL", hub.baseUrl().toRawUTF8(), 1);
-    qx::setBrowserOpener ([] (const juce::String&) { return true; });
+    qx::test::BrowserRecorder browser;
 
     qx::test::ScreenSheet sheet ("signin");
     addSignInStates (sheet, hub, auth);
@@ -123,7 +123,6 @@ TEST (SignInScreensSheet, ShowsEveryState)
     const auto file = sheet.write();
 
     auth.cancelBrowserSignIn();
-    qx::setBrowserOpener ({});
     qx::deleteToken (appId);
     unsetenv ("QX_HUB_URL");
 
