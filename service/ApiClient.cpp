@@ -237,9 +237,11 @@ ApiClient::~ApiClient()
 void ApiClient::setToken (const juce::String& newToken)
 {
     const juce::ScopedLock sl (tokenLock);
-    token = newToken;
 
-    if (newToken.isEmpty())
+    // A token that could end its header line is never sent: the client stays signed out.
+    token = isSendableToken (newToken) ? newToken : juce::String();
+
+    if (token.isEmpty())
     {
         userId.clear();
         return;
@@ -865,16 +867,21 @@ void ApiClient::login (const juce::String& email, const juce::String& password, 
                   if (answer.status == 200)
                   {
                       result.token = textOf (json, "token");
-                      result.ok = result.token.isNotEmpty();
+                      result.ok = isSendableToken (result.token);
 
                       if (result.ok)
                       {
                           const juce::ScopedLock sl (tokenLock);
                           userId = textOf (member (json, "user"), "id");
                       }
-                      else
+                      else if (result.token.isEmpty())
                       {
                           result.message = fromUtf8 (u8"200 but no token — exposeToken not deployed?");
+                      }
+                      else
+                      {
+                          result.token.clear();
+                          result.message = "200 with a token that cannot be sent";
                       }
                   }
 
@@ -942,10 +949,17 @@ void ApiClient::pollDesktopAuth (const juce::String& requestId, std::function<vo
                   if (answer.status == 200)
                   {
                       result.token = textOf (json, "token");
-                      result.outcome = result.token.isNotEmpty() ? DesktopAuthPoll::approved : DesktopAuthPoll::expired;
+                      result.outcome = isSendableToken (result.token) ? DesktopAuthPoll::approved : DesktopAuthPoll::expired;
 
                       if (result.token.isEmpty())
+                      {
                           result.message = "desktop-auth/poll: 200 without token";
+                      }
+                      else if (result.outcome == DesktopAuthPoll::expired)
+                      {
+                          result.token.clear();
+                          result.message = "desktop-auth/poll: 200 with a token that cannot be sent";
+                      }
                   }
                   else if (answer.status == 404)
                   {
