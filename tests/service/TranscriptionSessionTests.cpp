@@ -143,8 +143,6 @@ struct SessionTest : qx::test::ApiClientTest
         folder.getFile().createDirectory();
         audio = folder.getFile().getChildFile ("My Song.wav");
         juce::WavAudioFormat wav;
-        // Under 8 KB: the stand-in's HTTP library reads a body labelled as a form, as the
-        // framework labels the upload, only up to that size.
         qx::test::writeToneFile (audio, wav, 44100.0, 1, 2000);
     }
 
