@@ -101,16 +101,3 @@ void versionCheckWithoutTheClient (benchmark::State& state)
 BENCHMARK (versionCheckRoundTrip)->Arg (0)->Arg (1)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (signInRoundTrip)->Arg (0)->Arg (1)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (versionCheckWithoutTheClient)->UseRealTime()->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
