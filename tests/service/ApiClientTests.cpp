@@ -225,6 +225,28 @@ TEST_F (ApiClientTest, EndsARequestByItsTimeOutHoweverSteadilyTheAnswerTrickles)
     EXPECT_THAT (str (log.linesStartingWith ("http: ").joinIntoString ("|")), MatchesRegex (R"(http: POST /api/conversion-app-create → network-error \([0-9]+ms\))"));
 }
 
+TEST_F (ApiClientTest, CancelAllCutsAnAnswerWhileItTrickles)
+{
+    FakeHub::Answer trickle;
+    trickle.body = std::string (20000, ' ');
+    trickle.bytesPerSecond = 200;
+    hub.enqueue ("GET", "/api/desktop/app-version", trickle);
+
+    bool called = false;
+    client->fetchAppVersion ([&] (qx::AppVersionResult) { called = true; });
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return sent ("GET", "/api/desktop/app-version").size() == 1; }));
+    qx::test::runMessageLoopFor (100); // the answer has begun to arrive
+
+    // Well inside the pool's 2,000 ms wait: the request stops at once, not at its next read.
+    const auto start = juce::Time::getMillisecondCounter();
+    client->cancelAll();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+
+    qx::test::runMessageLoopFor (100);
+    EXPECT_FALSE (called);
+    EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
+}
+
 TEST_F (ApiClientTest, AnswerCutShortOfItsAnnouncedLengthIsNoAnswer)
 {
     // Whole JSON, but the connection closes 5,000 bytes early: the text proves nothing.
