@@ -55,12 +55,11 @@ struct DropZoneTest : qx::test::ApiClientTest
         folder.getFile().deleteRecursively();
     }
 
-    static TranscriptionSession::Timing fastTiming()
+    /** The status poll of the downloading case comes quickly; the rest as shipped. */
+    static TranscriptionSession::Timing quickPolls()
     {
         TranscriptionSession::Timing timing;
         timing.pollIntervalMs = 40;
-        timing.retryDelayMs = 100;
-        timing.timeoutMs = 20000;
         return timing;
     }
 
@@ -109,7 +108,7 @@ struct DropZoneTest : qx::test::ApiClientTest
     juce::TemporaryFile folder;
     juce::File song = folder.getFile().getChildFile ("Song.MP3");
     juce::File jobAudio = folder.getFile().getChildFile ("job.wav");
-    TranscriptionSession session { client.get(), fastTiming() };
+    TranscriptionSession session { client.get(), quickPolls() };
     DropZoneComponent zone { session };
     UiWindow window { zone, 516, 300 };
     qx::test::FileChooserRecorder chooser;
