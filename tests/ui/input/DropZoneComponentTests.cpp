@@ -237,6 +237,11 @@ struct DropZoneBusyCase
     bool refuses;
 };
 
+void PrintTo (const DropZoneBusyCase& c, std::ostream* os)
+{
+    *os << TranscriptionSession::stateName (c.state);
+}
+
 struct DropZoneBusyTest : DropZoneTest, ::testing::WithParamInterface<DropZoneBusyCase>
 {
 };
