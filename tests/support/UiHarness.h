@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/OrvLookAndFeel.h"
+#include "ui/Palette.h"
 #include "ui/seams/ExternalFileDrag.h"
 #include "ui/seams/FileChooserLauncher.h"
 #include "ui/seams/UiClock.h"
@@ -80,8 +81,14 @@ private:
     void mouse (juce::Point<int> p, juce::ModifierKeys mods);
     juce::int64 nextEventTime();
 
+    // An opaque window must paint every pixel: the brand background behind the components.
+    struct Root final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (Palette::background); }
+    };
+
     OrvLookAndFeel lookAndFeel;
-    juce::Component rootComponent;
+    Root rootComponent;
     juce::Component* content = nullptr;
     juce::ModifierKeys held;
     juce::int64 lastEventTime = 0;
