@@ -95,10 +95,11 @@ struct CaptureCardTest : ::testing::Test
         return n;
     }
 
+    // What the callbacks write to outlives the card, whose timer may still tick while the window goes.
+    std::vector<int> seen;
     Engine engine;
     CaptureCardComponent card { engine };
     UiWindow window { card, width, height };
-    std::vector<int> seen;
 };
 } // namespace
 

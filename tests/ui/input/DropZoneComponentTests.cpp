@@ -108,11 +108,11 @@ struct DropZoneTest : qx::test::ApiClientTest
     juce::TemporaryFile folder;
     juce::File song = folder.getFile().getChildFile ("Song.MP3");
     juce::File jobAudio = folder.getFile().getChildFile ("job.wav");
+    juce::StringArray chosen, errors;
     TranscriptionSession session { client.get(), quickPolls() };
     DropZoneComponent zone { session };
     UiWindow window { zone, 516, 300 };
     qx::test::FileChooserRecorder chooser;
-    juce::StringArray chosen, errors;
 };
 } // namespace
 

@@ -70,10 +70,10 @@ struct LoadedCardTest : ::testing::Test
         ASSERT_TRUE (field().hasKeyboardFocus (false));
     }
 
-    LoadedCardComponent card;
-    UiWindow window { card, 516, 200 };
     juce::StringArray renames;
     int clears = 0;
+    LoadedCardComponent card;
+    UiWindow window { card, 516, 200 };
 };
 } // namespace
 
