@@ -2,6 +2,7 @@
 
 #include "ui/BrandFonts.h"
 #include "ui/InstrumentIcons.h"
+#include "ui/OrvLookAndFeel.h"
 #include "ui/Palette.h"
 
 namespace
@@ -37,18 +38,7 @@ void InputModeRowComponent::Tab::paintButton (juce::Graphics& g, bool highlighte
     const juce::Rectangle<float> frame (0.5f, 0.5f, (float) juce::jmax (0, getWidth() - 1), (float) juce::jmax (0, getHeight() - 1));
     const auto selected = owner.selectedMode == mode;
 
-    if (selected)
-    {
-        g.setColour (Palette::selectionFill);
-        g.fillRoundedRectangle (frame, 9.0f);
-        g.setColour (Palette::selectionBorder);
-        g.drawRoundedRectangle (frame, 9.0f, 1.0f);
-    }
-    else if (highlighted)
-    {
-        g.setColour (Palette::hairlineFaint);
-        g.fillRoundedRectangle (frame, 9.0f);
-    }
+    drawSelectableCell (g, frame, selected, highlighted);
 
     const auto content = selected ? Palette::white : Palette::textSoft;
     const auto width = (float) getWidth(), height = (float) getHeight();

@@ -4,6 +4,7 @@
 #include "ui/InstrumentIcons.h"
 #include "ui/Palette.h"
 #include "ui/YoutubeLinkParser.h"
+#include "ui/input/InputCardLook.h"
 
 namespace
 {
@@ -144,12 +145,7 @@ void YoutubeInputComponent::updateBox()
     const auto boxHeight = juce::jmax (0.0f, message.isNotEmpty() ? inner - 26.0f : h - 12.0f);
     boxBounds = { 6.0f, 6.0f, juce::jmax (0.0f, w - 12.0f), boxHeight };
 
-    juce::Path outline;
-    outline.addRoundedRectangle (boxBounds, 18.0f);
-
-    const float dashes[] { 6.0f, 4.0f };
-    dashedBox.clear();
-    juce::PathStrokeType (1.0f).createDashedStroke (dashedBox, outline, dashes, 2);
+    dashedBox = dashedCardBorder (boxBounds);
 }
 
 void YoutubeInputComponent::paint (juce::Graphics& g)
@@ -164,10 +160,7 @@ void YoutubeInputComponent::paint (juce::Graphics& g)
 
     const auto centre = inner / 2.0f + 6.0f;
     const juce::Rectangle<float> tile (centre - 26.0f, iconTop, 52.0f, 52.0f);
-    g.setColour (Palette::accent.withAlpha ((juce::uint8) 31));
-    g.fillRoundedRectangle (tile, 14.0f);
-    g.setColour (Palette::accent.withAlpha ((juce::uint8) 76));
-    g.drawRoundedRectangle (tile, 14.0f, 1.0f);
+    drawIconTile (g, tile);
     drawSvgIconScaled (g, tile.withSizeKeepingCentre (26.0f, 26.0f), linkIcon, Palette::accent.withAlpha ((juce::uint8) 230), 1.8f);
 
     g.setColour (Palette::textPrimary);
