@@ -96,6 +96,7 @@ PianoRollComponent::PianoRollComponent()
 {
     rulerFont = getMonoFont (8.5f);
     octaveFont = getMonoFont (10.0f);
+    noteOutline.setUsingNonZeroWinding (false);
 }
 
 PianoRollComponent::~PianoRollComponent()
@@ -238,6 +239,18 @@ void PianoRollComponent::updateLayout()
     contentClip.add (rulerArea.toNearestInt());
     contentClip.add (noteArea.toNearestInt());
 
+    const auto cornerWidth = (int) std::ceil (juce::jmin (16.0f, w / 2)), cornerHeight = (int) std::ceil (juce::jmin (16.0f, h / 2));
+    cornerClip.clear();
+    cornerClip.add ({ 0, 0, cornerWidth, cornerHeight });
+    cornerClip.add ({ getWidth() - cornerWidth, 0, cornerWidth, cornerHeight });
+    interiorClip = juce::RectangleList<int> (getLocalBounds());
+    interiorClip.subtract (cornerClip);
+
+    // The ruler and the key column fill themselves.
+    backgroundArea = juce::RectangleList<int> (getLocalBounds());
+    backgroundArea.subtract (rulerArea.toNearestInt());
+    backgroundArea.subtract (keyColumn.toNearestInt());
+
     rows = juce::jmax (maxPitch - minPitch + 3, 12);
     rowHeight = noteArea.getHeight() / (float) rows;
 
@@ -294,17 +307,8 @@ PianoRollComponent::View PianoRollComponent::currentView() const
 
     const auto p = position * pixelsPerSecond, d = duration * pixelsPerSecond;
     const auto w = (double) noteArea.getWidth(), follow = 0.3 * w;
-
-    if (p <= follow)
-    {
-        view.scroll = 0.0;
-        view.playheadX = p;
-    }
-    else
-    {
-        view.scroll = p - follow;
-        view.playheadX = follow;
-    }
+    view.scroll = p <= follow ? 0.0 : p - follow;
+    view.playheadX = p - view.scroll;
 
     const auto maxScroll = juce::jmax (d - w, 0.0);
     if (view.scroll > maxScroll)
@@ -319,10 +323,29 @@ PianoRollComponent::View PianoRollComponent::currentView() const
 //==============================================================================
 void PianoRollComponent::paint (juce::Graphics& g)
 {
-    g.reduceClipRegion (outline);
-    g.fillAll (Palette::field);
-
     const auto view = currentView();
+
+    // Clipping to the rounded outline makes every fill intersect a path's edge table, so the
+    // outline clips only the two rounded corners; everything else is clipped by rectangles.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (interiorClip);
+        paintLayers (g, view);
+    }
+
+    if (! cornerClip.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (cornerClip);
+        g.reduceClipRegion (outline);
+        paintLayers (g, view);
+    }
+}
+
+void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view)
+{
+    g.setColour (Palette::field);
+    g.fillRectList (backgroundArea);
 
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -411,7 +434,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g, double scroll) const
     }
 }
 
-void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll) const
+void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
 {
     if (notes.empty())
         return;
@@ -420,6 +443,7 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll) const
     const auto from = scroll / pixelsPerSecond, to = (scroll + w) / pixelsPerSecond;
     const auto bottom = noteArea.getBottom();
     const auto h = juce::jmax (rowHeight - 2.0f, 2.0f);
+    const auto clip = g.getClipBounds().toFloat();
     constexpr double offscreen = 8.0;
 
     for (size_t i = 0; i < notes.size(); ++i)
@@ -428,22 +452,32 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll) const
         if (n.startSeconds > to || n.startSeconds + n.lengthSeconds < from)
             continue;
 
-        // In pixels from the left of the window; a long note is cut a little outside the note
-        // area, so no coordinate the renderer sees grows with the length of the song.
+        // In pixels from the left of the note area; a long note is cut a little outside it, so
+        // no coordinate the renderer sees grows with the length of the song.
         auto left = n.startSeconds * pixelsPerSecond - scroll;
         auto right = left + juce::jmax (n.lengthSeconds * pixelsPerSecond, 2.0);
         const auto radius = (float) juce::jmin (3.0, (right - left) / 2, (double) h / 2);
         left = juce::jmax (left, -offscreen);
         right = juce::jmin (right, w + offscreen);
 
-        const auto x = noteArea.getX() + (float) left, width = (float) (right - left);
-        const auto y = bottom - (float) (n.pitch - minPitch + 2) * rowHeight;
-        const auto& look = looks[i];
+        const juce::Rectangle<float> box (noteArea.getX() + (float) left, bottom - (float) (n.pitch - minPitch + 2) * rowHeight,
+                                          (float) (right - left), h);
+        if (! box.expanded (1.0f).intersects (clip))
+            continue;
 
-        g.setGradientFill (juce::ColourGradient::vertical (look.top, y, look.fill, y + h));
-        g.fillRoundedRectangle (x, y, width, h, radius);
+        const auto& look = looks[i];
+        noteShape.clear();
+        noteShape.addRoundedRectangle (box, radius);
+        g.setGradientFill (juce::ColourGradient::vertical (look.top, box.getY(), look.fill, box.getBottom()));
+        g.fillPath (noteShape);
+
+        // The 1 px outline as the ring between the shape grown and shrunk by half a pixel, which
+        // is what stroking it draws, without building a stroke.
+        noteOutline.clear();
+        noteOutline.addRoundedRectangle (box.expanded (0.5f), radius + 0.5f);
+        noteOutline.addRoundedRectangle (box.reduced (0.5f), juce::jmax (radius - 0.5f, 0.0f));
         g.setColour (look.outline);
-        g.drawRoundedRectangle (x, y, width, h, radius, 1.0f);
+        g.fillPath (noteOutline);
     }
 }
 

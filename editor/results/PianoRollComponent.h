@@ -90,19 +90,22 @@ private:
 
     // Geometry, made by resized and by each load.
     juce::Rectangle<float> keyColumn, rulerArea, noteArea;
-    juce::RectangleList<int> contentClip;
+    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea;
     int rows = 12;
     float rowHeight = 0.0f;
     juce::Path outline, border;
     std::vector<OctaveLabel> octaveLabels;
     juce::Font rulerFont, octaveFont;
+    juce::Path noteShape, noteOutline; // kept between paints, so drawing a note allocates nothing of ours
+
 
     void updateLayout();
     void updateLooks();
     View currentView() const;
     void paintGrid (juce::Graphics&, double scroll) const;
     void paintRuler (juce::Graphics&, double scroll) const;
-    void paintNotes (juce::Graphics&, double scroll) const;
+    void paintLayers (juce::Graphics&, const View&);
+    void paintNotes (juce::Graphics&, double scroll);
     void paintKeyColumn (juce::Graphics&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
