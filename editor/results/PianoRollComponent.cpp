@@ -4,6 +4,7 @@
 #include "ui/Palette.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace
@@ -96,7 +97,6 @@ PianoRollComponent::PianoRollComponent()
 {
     rulerFont = getMonoFont (8.5f);
     octaveFont = getMonoFont (10.0f);
-    noteOutline.setUsingNonZeroWinding (false);
 }
 
 PianoRollComponent::~PianoRollComponent()
@@ -217,13 +217,17 @@ void PianoRollComponent::updateLooks()
 {
     looks.clear();
     looks.reserve (notes.size());
+    std::map<juce::uint32, int> ids; // looks of one colour share their pictures
 
     for (const auto& n : notes)
     {
         const auto colour = trackCount < 2 ? pitchColour (n.pitch, minPitch, maxPitch, n.velocity)
                                            : Palette::trackColours[(size_t) (((n.track % 7) + 7) % 7)];
-        looks.push_back ({ colour, colour.brighter (0.12f), colour.brighter (0.25f).withAlpha ((juce::uint8) 0x59) });
+        const auto id = ids.emplace (colour.getARGB(), (int) ids.size()).first->second;
+        looks.push_back ({ colour, colour.brighter (0.12f), colour.brighter (0.25f).withAlpha ((juce::uint8) 0x59), id });
     }
+
+    sprites.clear();
 }
 
 void PianoRollComponent::updateLayout()
@@ -253,6 +257,7 @@ void PianoRollComponent::updateLayout()
 
     rows = juce::jmax (maxPitch - minPitch + 3, 12);
     rowHeight = noteArea.getHeight() / (float) rows;
+    sprites.clear();
 
     outline.clear();
     outline.addRoundedRectangle (0.0f, 0.0f, w, h, juce::jmin (16.0f, w / 2), juce::jmin (16.0f, h / 2),
@@ -351,13 +356,18 @@ void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (contentClip);
 
-        paintGrid (g, view.scroll);
-        paintRuler (g, view.scroll);
-        paintNotes (g, view.scroll);
+        // The view moves by whole device pixels, with the notes; the playhead keeps its exact
+        // place among them.
+        const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto scroll = std::round (view.scroll * scale) / scale;
+
+        paintGrid (g, scroll);
+        paintRuler (g, scroll);
+        paintNotes (g, scroll);
 
         if (view.showPlayhead)
         {
-            const auto x = noteArea.getX() + (float) view.playheadX;
+            const auto x = noteArea.getX() + (float) (view.playheadX + view.scroll - scroll);
             const auto y = noteArea.getY(), h = noteArea.getHeight();
             g.setColour (Palette::white.withAlpha ((juce::uint8) 0x1a));
             g.fillRect (x - 5.0f, y, 10.0f, h);
@@ -439,12 +449,23 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
     if (notes.empty())
         return;
 
+    // Every note is copied from a small picture of its shape, drawn once for its colour, row and
+    // width at the screen's resolution: rasterising two paths per note each paint was most of
+    // the paint. Notes sit on whole device pixels, as does the scroll.
+    const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != spriteScale || sprites.size() > maxSprites)
+    {
+        sprites.clear();
+        spriteScale = scale;
+    }
+
     const auto w = (double) noteArea.getWidth();
     const auto from = scroll / pixelsPerSecond, to = (scroll + w) / pixelsPerSecond;
-    const auto bottom = noteArea.getBottom();
+    const auto scrollDevice = std::round (scroll * scale);
+    const auto originX = (double) noteArea.getX() * scale;
     const auto h = juce::jmax (rowHeight - 2.0f, 2.0f);
-    const auto clip = g.getClipBounds().toFloat();
-    constexpr double offscreen = 8.0;
+    const auto clip = g.getClipBounds().toDouble() * scale;
+    const auto offscreen = 8.0 * scale;
 
     for (size_t i = 0; i < notes.size(); ++i)
     {
@@ -452,33 +473,89 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
         if (n.startSeconds > to || n.startSeconds + n.lengthSeconds < from)
             continue;
 
-        // In pixels from the left of the note area; a long note is cut a little outside it, so
-        // no coordinate the renderer sees grows with the length of the song.
-        auto left = n.startSeconds * pixelsPerSecond - scroll;
-        auto right = left + juce::jmax (n.lengthSeconds * pixelsPerSecond, 2.0);
-        const auto radius = (float) juce::jmin (3.0, (right - left) / 2, (double) h / 2);
-        left = juce::jmax (left, -offscreen);
-        right = juce::jmin (right, w + offscreen);
-
-        const juce::Rectangle<float> box (noteArea.getX() + (float) left, bottom - (float) (n.pitch - minPitch + 2) * rowHeight,
-                                          (float) (right - left), h);
-        if (! box.expanded (1.0f).intersects (clip))
+        // Device pixels from the left of the note area; a long note is cut a little outside it,
+        // so no coordinate grows with the length of the song.
+        const auto start = std::round (n.startSeconds * pixelsPerSecond * scale) - scrollDevice;
+        const auto length = juce::jmax (std::round (n.lengthSeconds * pixelsPerSecond * scale), std::round (2.0 * scale));
+        const auto radius = juce::jmin (3.0, length / scale / 2, (double) h / 2);
+        const auto left = juce::jmax (start, -offscreen), right = juce::jmin (start + length, w * scale + offscreen);
+        if (right <= left)
             continue;
 
-        const auto& look = looks[i];
-        noteShape.clear();
-        noteShape.addRoundedRectangle (box, radius);
-        g.setGradientFill (juce::ColourGradient::vertical (look.top, box.getY(), look.fill, box.getBottom()));
-        g.fillPath (noteShape);
+        const auto y = (double) (noteArea.getBottom() - (float) (n.pitch - minPitch + 2) * rowHeight) * scale;
+        const auto x = (int) (originX + left);
+        const auto width = (int) (right - left);
+        const auto top = (int) std::floor (y) - 1;
 
-        // The 1 px outline as the ring between the shape grown and shrunk by half a pixel, which
-        // is what stroking it draws, without building a stroke.
-        noteOutline.clear();
-        noteOutline.addRoundedRectangle (box.expanded (0.5f), radius + 0.5f);
-        noteOutline.addRoundedRectangle (box.reduced (0.5f), juce::jmax (radius - 0.5f, 0.0f));
-        g.setColour (look.outline);
-        g.fillPath (noteOutline);
+        if (! juce::Rectangle<double> (x - 4, top, width + 8, h * scale + 4).intersects (clip))
+            continue;
+
+        const auto& sprite = spriteFor (looks[i], n.pitch, width <= spriteSpan ? width : 0, y - top, radius);
+        const auto margin = spriteMargin();
+
+        const auto blit = [&] (const juce::Image& image, int dx)
+        {
+            if (scale == 1.0)
+                g.drawImageAt (image, dx, top);
+            else
+                g.drawImageTransformed (image, juce::AffineTransform::translation ((float) dx, (float) top).scaled ((float) (1.0 / scale)));
+        };
+
+        if (width <= spriteSpan)
+        {
+            blit (sprite, x - margin);
+            continue;
+        }
+
+        // A longer note: its two ends, and the middle, whose columns are all alike, in pieces.
+        const auto cap = margin + (int) std::ceil ((radius + 0.5) * scale) + 1;
+        const auto spriteHeight = sprite.getHeight(), spriteWidth = sprite.getWidth();
+        const auto middle = spriteWidth - 2 * cap;
+
+        blit (sprite.getClippedImage ({ 0, 0, cap, spriteHeight }), x - margin);
+        for (auto dx = x - margin + cap, end = x + width + margin - cap; dx < end; dx += middle)
+            blit (sprite.getClippedImage ({ cap, 0, juce::jmin (middle, end - dx), spriteHeight }), dx);
+        blit (sprite.getClippedImage ({ spriteWidth - cap, 0, cap, spriteHeight }), x + width + margin - cap);
     }
+}
+
+int PianoRollComponent::spriteMargin() const
+{
+    return (int) std::ceil (0.5 * spriteScale) + 1;
+}
+
+const juce::Image& PianoRollComponent::spriteFor (const NoteLook& look, int pitch, int width, double phase, double radius)
+{
+    const auto key = ((juce::uint32) look.id << 14) | ((juce::uint32) pitch << 7) | (juce::uint32) width;
+    if (auto found = sprites.find (key); found != sprites.end())
+        return found->second;
+
+    // The shape at its place within the pixel: the same fraction of a row as the notes it stands for.
+    const auto scale = spriteScale, margin = (double) spriteMargin();
+    const auto noteWidth = width > 0 ? (double) width : (double) spriteSpan;
+    const auto noteHeight = (double) juce::jmax (rowHeight - 2.0f, 2.0f) * scale;
+    const juce::Rectangle<float> box ((float) margin, (float) phase, (float) noteWidth, (float) noteHeight);
+    const auto corner = (float) (radius * scale), half = (float) (0.5 * scale);
+
+    juce::Image sprite (juce::Image::ARGB, (int) (noteWidth + 2 * margin), (int) std::ceil (phase + noteHeight + margin),
+                        true, juce::SoftwareImageType());
+    juce::Graphics g (sprite);
+
+    juce::Path shape;
+    shape.addRoundedRectangle (box, corner);
+    g.setGradientFill (juce::ColourGradient::vertical (look.top, box.getY(), look.fill, box.getBottom()));
+    g.fillPath (shape);
+
+    // The 1 px outline as the ring between the shape grown and shrunk by half a pixel, which is
+    // what stroking it draws.
+    juce::Path ring;
+    ring.setUsingNonZeroWinding (false);
+    ring.addRoundedRectangle (box.expanded (half), corner + half);
+    ring.addRoundedRectangle (box.reduced (half), juce::jmax (corner - half, 0.0f));
+    g.setColour (look.outline);
+    g.fillPath (ring);
+
+    return sprites.emplace (key, std::move (sprite)).first->second;
 }
 
 void PianoRollComponent::paintKeyColumn (juce::Graphics& g) const

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 /** The notes of the finished transcription on a time axis that follows playback at 70 pixels a
@@ -67,6 +68,7 @@ private:
     struct NoteLook
     {
         juce::Colour fill, top, outline;
+        int id = 0; // the same for looks of one colour
     };
 
     struct View
@@ -96,8 +98,12 @@ private:
     juce::Path outline, border;
     std::vector<OctaveLabel> octaveLabels;
     juce::Font rulerFont, octaveFont;
-    juce::Path noteShape, noteOutline; // kept between paints, so drawing a note allocates nothing of ours
 
+    // Pictures of note shapes by colour, row and width (0: the long-note picture, cut in three).
+    static constexpr int spriteSpan = 64;
+    static constexpr size_t maxSprites = 2048;
+    std::unordered_map<juce::uint32, juce::Image> sprites;
+    double spriteScale = 0.0;
 
     void updateLayout();
     void updateLooks();
@@ -106,6 +112,8 @@ private:
     void paintRuler (juce::Graphics&, double scroll) const;
     void paintLayers (juce::Graphics&, const View&);
     void paintNotes (juce::Graphics&, double scroll);
+    const juce::Image& spriteFor (const NoteLook&, int pitch, int width, double phase, double radius);
+    int spriteMargin() const;
     void paintKeyColumn (juce::Graphics&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)

@@ -124,6 +124,14 @@ TEST (PianoRollComponent, NotesOfOnePitchSitOnTheSecondOfTwelveRows)
     EXPECT_TRUE (pixelNear (image, 120, 244, Palette::field, 1)) << "the empty row below";
     EXPECT_TRUE (pixelNear (image, 120, 204, Palette::field, 1)) << "the row above";
     EXPECT_TRUE (pixelNear (image, 200, 223, Palette::field, 1)) << "between the notes";
+
+    // On a screen of twice the density the same places, in twice the pixels.
+    const auto dense = window.snapshot (2.0f);
+    EXPECT_TRUE (pixelNear (dense, 200, 446, image.getPixelAt (100, 223), 8)) << "the note";
+    EXPECT_TRUE (pixelNear (dense, 240, 488, Palette::field, 1)) << "the empty row below";
+    EXPECT_TRUE (pixelNear (dense, 400, 446, Palette::field, 1)) << "between the notes";
+    EXPECT_TRUE (pixelNear (dense, 336, 446, image.getPixelAt (100, 223), 8)) << "near the note's end";
+    EXPECT_TRUE (pixelNear (dense, 342, 446, Palette::field, 1)) << "just after the note";
 }
 
 TEST (PianoRollComponent, ColoursNotesByTrackFromTwoNoteTracksAndByPitchFromOne)
