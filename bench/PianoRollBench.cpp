@@ -79,6 +79,28 @@ static void paintPianoRoll (benchmark::State& state)
 
 BENCHMARK (paintPianoRoll)->Args ({ 560, 540 })->Args ({ 1600, 1200 })->UseRealTime()->Unit (benchmark::kMicrosecond);
 
+// The first paint after a load or a resize, when every note's picture is drawn anew.
+static void paintPianoRollFirstTime (benchmark::State& state)
+{
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+
+    PianoRollComponent roll;
+    roll.loadMidiFile (writePianoResult());
+    roll.playheadFraction = 0.5f;
+
+    juce::Image canvas (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    int tweak = 0;
+
+    for (auto _ : state)
+    {
+        roll.setSize (width - (++tweak & 1), height);
+        juce::Graphics g (canvas);
+        roll.paintEntireComponent (g, true);
+    }
+}
+
+BENCHMARK (paintPianoRollFirstTime)->Args ({ 560, 540 })->Args ({ 1600, 1200 })->UseRealTime()->Unit (benchmark::kMicrosecond);
+
 // Reading the 10,000-note result into the roll, as the editor does when a job is done.
 static void loadPianoRoll (benchmark::State& state)
 {
@@ -93,3 +115,16 @@ static void loadPianoRoll (benchmark::State& state)
 }
 
 BENCHMARK (loadPianoRoll)->UseRealTime()->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -24,6 +24,27 @@ float take (float& left, float want)
     return got;
 }
 
+/** A closed hand, the cursor over the card. Drawn here rather than taken from the framework,
+    whose X11 hand cursor is read from a GIF by a reader that indexes before its buffer. */
+juce::MouseCursor grabbingHandCursor()
+{
+    constexpr int size = 24;
+    juce::Image image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+
+    juce::Path hand;
+    hand.addRoundedRectangle (5.0f, 9.5f, 14.0f, 10.5f, 4.0f);
+    for (const auto x : { 5.5f, 9.0f, 12.5f, 16.0f })
+        hand.addRoundedRectangle (x, 6.5f, 3.5f, 7.0f, 1.75f);
+    hand.addRoundedRectangle (2.5f, 11.5f, 5.0f, 3.5f, 1.75f); // thumb
+
+    g.setColour (juce::Colours::black);
+    g.strokePath (hand, juce::PathStrokeType (2.0f));
+    g.setColour (juce::Colours::white);
+    g.fillPath (hand);
+    return { image, 12, 12 };
+}
+
 /** The notes of one track drawn into a mini roll, each track scaled to its own last note end. */
 juce::Path miniRollNotes (const std::vector<PianoRollComponent::Note>& notes, juce::Rectangle<float> area)
 {
@@ -60,7 +81,7 @@ juce::Path miniRollNotes (const std::vector<PianoRollComponent::Note>& notes, ju
 //==============================================================================
 DragOutCardComponent::DragOutCardComponent()
 {
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor (grabbingHandCursor());
     setRepaintsOnMouseActivity (true);
 }
 

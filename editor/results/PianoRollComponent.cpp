@@ -227,7 +227,7 @@ void PianoRollComponent::updateLooks()
         looks.push_back ({ colour, colour.brighter (0.12f), colour.brighter (0.25f).withAlpha ((juce::uint8) 0x59), id });
     }
 
-    sprites.clear();
+    clearSprites();
 }
 
 void PianoRollComponent::updateLayout()
@@ -257,7 +257,7 @@ void PianoRollComponent::updateLayout()
 
     rows = juce::jmax (maxPitch - minPitch + 3, 12);
     rowHeight = noteArea.getHeight() / (float) rows;
-    sprites.clear();
+    clearSprites();
 
     outline.clear();
     outline.addRoundedRectangle (0.0f, 0.0f, w, h, juce::jmin (16.0f, w / 2), juce::jmin (16.0f, h / 2),
@@ -453,9 +453,9 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
     // width at the screen's resolution: rasterising two paths per note each paint was most of
     // the paint. Notes sit on whole device pixels, as does the scroll.
     const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (scale != spriteScale || sprites.size() > maxSprites)
+    if (scale != spriteScale || spriteBytes > maxSpriteBytes)
     {
-        sprites.clear();
+        clearSprites();
         spriteScale = scale;
     }
 
@@ -519,6 +519,12 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
     }
 }
 
+void PianoRollComponent::clearSprites()
+{
+    sprites.clear();
+    spriteBytes = 0;
+}
+
 int PianoRollComponent::spriteMargin() const
 {
     return (int) std::ceil (0.5 * spriteScale) + 1;
@@ -555,6 +561,7 @@ const juce::Image& PianoRollComponent::spriteFor (const NoteLook& look, int pitc
     g.setColour (look.outline);
     g.fillPath (ring);
 
+    spriteBytes += (size_t) sprite.getWidth() * (size_t) sprite.getHeight() * 4;
     return sprites.emplace (key, std::move (sprite)).first->second;
 }
 

@@ -101,8 +101,9 @@ private:
 
     // Pictures of note shapes by colour, row and width (0: the long-note picture, cut in three).
     static constexpr int spriteSpan = 64;
-    static constexpr size_t maxSprites = 2048;
+    static constexpr size_t maxSpriteBytes = 24 * 1024 * 1024;
     std::unordered_map<juce::uint32, juce::Image> sprites;
+    size_t spriteBytes = 0;
     double spriteScale = 0.0;
 
     void updateLayout();
@@ -114,6 +115,7 @@ private:
     void paintNotes (juce::Graphics&, double scroll);
     const juce::Image& spriteFor (const NoteLook&, int pitch, int width, double phase, double radius);
     int spriteMargin() const;
+    void clearSprites();
     void paintKeyColumn (juce::Graphics&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
