@@ -183,6 +183,23 @@ TEST (DragOutCardComponent, OffersTheFileToTheDragSeamOncePerPressWhenItExists)
     }
 }
 
+TEST (DragOutCardComponent, OffersNothingWhileItsOwnContainerRunsADrag)
+{
+    ResultFolder files;
+    ExternalDragRecorder drags;
+    DragOutCardComponent card;
+    card.setMidiFile (files.song ("song.mid", { { 0.0, 1.0, 60 } }), "pianomorv");
+    UiWindow window (card, 560, 74);
+
+    window.press ({ 100, 30 });
+    card.startDragging ("inside", &card);
+    ASSERT_TRUE (card.isDragAndDropActive());
+    window.dragTo ({ 200, 40 });
+    window.release ({ 200, 40 });
+
+    EXPECT_EQ (drags.count(), 0);
+}
+
 #if defined(__linux__)
 namespace
 {
