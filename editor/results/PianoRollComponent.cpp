@@ -467,6 +467,9 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
     const auto clip = g.getClipBounds().toDouble() * scale;
     const auto offscreen = 8.0 * scale;
 
+    // Pictures are drawn at the opacity of the last colour set; the notes are drawn at full.
+    g.setOpacity (1.0f);
+
     for (size_t i = 0; i < notes.size(); ++i)
     {
         const auto& n = notes[i];

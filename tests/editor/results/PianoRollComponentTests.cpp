@@ -182,6 +182,20 @@ TEST (PianoRollComponent, ColoursNotesByTrackFromTwoNoteTracksAndByPitchFromOne)
     }
 }
 
+TEST (PianoRollComponent, NotesKeepTheirColourInANarrowViewWithoutARulerLabel)
+{
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.band ("long.mid", { { "A", { { 0.0, 60.0, 60, 127 } } }, { "B", { { 0.0, 60.0, 64, 127 } } } }));
+
+    // 100 px of notes show 1.4 s; scrolled to 6.0 … 7.4 s, no multiple of 5 s is in view.
+    roll.playheadFraction = (float) ((6.0 * 70.0 + 30.0) / 70.0 / 60.0);
+    UiWindow window (roll, 130, 254);
+    const auto image = window.snapshot();
+    const RollGeometry geometry { 130, 254, 60, 64 };
+    EXPECT_TRUE (pixelNear (image, 100, geometry.rowMiddle (60), noteMiddleColour (Palette::trackColours[0]), 8));
+}
+
 TEST (PianoRollComponent, EmptyOrUnreadableFileDrawsTheEmptyGridWithZeroSeconds)
 {
     ResultFolder files;
