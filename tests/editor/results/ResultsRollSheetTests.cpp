@@ -57,8 +57,20 @@ TEST (ResultsRollSheet, ShowsEveryState)
     }
     roll ("roll: a file of notes 2^31 s long, clamped", files.bytes ("huge.mid", hugeDurationMidiBytes()), 560, 200, 0.5f);
     roll ("roll: 10,000 notes at 900 x 540", files.song ("dense.mid", pianoPiece (10000)), 900, 540, 0.3f);
-    roll ("roll: 30 px wide", piece, 30, 200, 0.5f);
-    roll ("roll: 14 px high", piece, 400, 14, 0.5f);
+    {
+        // Two slivers in one cell: 30 px wide (only keys) and 14 px high (only the ruler).
+        juce::Image both (juce::Image::ARGB, 460, 200, true);
+        juce::Graphics g (both);
+        for (const auto& [w, h, x] : { std::tuple { 30, 200, 0 }, std::tuple { 400, 14, 60 } })
+        {
+            PianoRollComponent r;
+            r.loadMidiFile (piece);
+            r.playheadFraction = 0.5f;
+            r.setSize (w, h);
+            g.drawImageAt (r.createComponentSnapshot (r.getLocalBounds()), x, 0);
+        }
+        sheet.add ("roll: 30 px wide, and 14 px high", both);
+    }
 
     const auto card = [&] (const juce::String& caption, const juce::File& file, const juce::String& app, bool quantized, int w, int h)
     {
