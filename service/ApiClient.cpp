@@ -18,7 +18,6 @@ namespace qx
 namespace
 {
 constexpr int defaultTimeoutMs = 15000;
-constexpr int maximumJsonDepth = 256;
 
 juce::String fromUtf8 (const char* text)
 {
@@ -30,51 +29,9 @@ juce::String arrow()
     return fromUtf8 (u8" → ");
 }
 
-/** JUCE's JSON parser recurses once per nesting level, so a body nested deeply enough would
-    overflow the pool thread's stack. Such a body is treated like any other that is not JSON. */
-bool nestsTooDeeply (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumJsonDepth)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
-
 juce::var parseAnswer (const juce::String& body)
 {
-    if (body.isEmpty() || nestsTooDeeply (body))
-        return {};
-
-    return juce::JSON::parse (body);
+    return parseJson (body);
 }
 
 juce::var member (const juce::var& object, const char* name)
