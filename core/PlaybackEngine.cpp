@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace qx
@@ -16,6 +17,16 @@ namespace
 const char* const soundFontFileName = "GeneralUser-GS.sf2";
 constexpr int drumChannel = 9;
 constexpr int channelCount = 16;
+
+// Far beyond any song, yet small enough that every time turns into a sample count without overflow.
+constexpr double longestSongSeconds = 1.0e9;
+
+/** JUCE's tempo-map conversion gives infinite or NaN times for some time divisions (an SMPTE
+    division with no ticks per frame): such a file cannot be played. */
+bool isPlayableTime (double seconds)
+{
+    return std::isfinite (seconds) && seconds >= 0.0 && seconds <= longestSongSeconds;
+}
 
 /** The loader's view of the file: reads stop as soon as the engine is being destroyed, so a
     large SoundFont never holds up its destructor. */
@@ -169,6 +180,10 @@ bool PlaybackEngine::loadMidi (const juce::File& file, int program, bool drums)
         {
             const auto& m = holder->message;
             const auto time = m.getTimeStamp();
+
+            if (! isPlayableTime (time))
+                return false;
+
             const auto channel = (juce::uint8) juce::jmax (0, m.getChannel() - 1);
 
             if (m.isNoteOn())
@@ -196,6 +211,9 @@ bool PlaybackEngine::loadMidi (const juce::File& file, int program, bool drums)
     lastLoadKey = key;
     playing.store (false);
     list->id = nextListId++;
+
+    // A seek made in the old song is meaningless in the new one, which starts at 0.
+    pendingSeek.store (-1);
 
     auto* previous = currentEventList.exchange (list.release());
     resetRequested.store (true);
@@ -248,6 +266,7 @@ void PlaybackEngine::pause()
 void PlaybackEngine::stop()
 {
     playing.store (false);
+    pendingSeek.store (-1);
     resetRequested.store (true);
     positionSamples.store (0);
 
@@ -556,10 +575,20 @@ void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
         renderPosition = seekTo;
         nextEvent = 0;
 
-        // Events at the seek position itself still play: a seek to 0 keeps the first notes.
+        // Events at the seek position itself still play: a seek to 0 keeps the first notes. The
+        // skipped program changes still set up their channels, as playing up to here would have.
         if (list != nullptr)
+        {
+            applyChannelMode (*s, *list);
+
             while (nextEvent < list->events.size() && sampleTimeOf (list->events[nextEvent], rate) < seekTo)
-                ++nextEvent;
+            {
+                const auto& event = list->events[nextEvent++];
+
+                if (event.status == 0xC0)
+                    dispatch (*s, *list, event);
+            }
+        }
     }
 
     const bool dispatching = playing.load() && list != nullptr;
