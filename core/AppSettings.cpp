@@ -1,6 +1,7 @@
 #include "core/AppSettings.h"
 #include "core/Json.h"
 #include "core/SafeFileWrite.h"
+#include "core/Utf8Text.h"
 
 namespace qx
 {
@@ -20,10 +21,12 @@ juce::String defaultHubUrl()
 /** The text of config.json; "" when it is missing, a folder or too large to be settings. */
 static juce::String readSettingsText (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maximumJsonBytes)
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) maximumJsonBytes || ! file.loadFileAsData (bytes))
         return {};
 
-    return file.loadFileAsString();
+    return textFromUtf8 (bytes.getData(), bytes.getSize());
 }
 
 AppSettings parseAppSettings (const juce::String& text)

@@ -5,6 +5,7 @@
 
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -34,36 +35,15 @@ juce::var parseAnswer (const juce::String& body)
     return parseJson (body);
 }
 
+// Answers are read with the shared JSON readers, which the fuzz targets drive too.
 juce::var member (const juce::var& object, const char* name)
 {
-    if (! isJsonObject (object))
-        return {};
-
-    return object.getProperty (name, {});
-}
-
-/** A member read where a text is wanted: strings as they are, numbers and booleans in their
-    plain form, anything else (missing, null, objects, arrays) empty. */
-juce::String textOf (const juce::var& value)
-{
-    if (value.isString())
-        return value.toString();
-
-    if (value.isBool())
-        return (bool) value ? "true" : "false";
-
-    if (value.isInt() || value.isInt64())
-        return juce::String ((juce::int64) value);
-
-    if (value.isDouble())
-        return value.toString();
-
-    return {};
+    return jsonMember (object, name);
 }
 
 juce::String textOf (const juce::var& object, const char* name)
 {
-    return textOf (member (object, name));
+    return jsonText (object, name);
 }
 
 void logApiFailure (const juce::String& what, const juce::String& body)
@@ -128,14 +108,7 @@ bool isMidiArtifact (const juce::String& artifact)
 /** A number of seconds from a number or a numeric text, truncated toward zero and kept in range. */
 juce::int32 wholeSeconds (const juce::var& value)
 {
-    const auto seconds = value.isString() ? value.toString().trim().getDoubleValue()
-                       : (value.isInt() || value.isInt64() || value.isDouble()) ? (double) value
-                                                                               : 0.0;
-
-    if (! std::isfinite (seconds))
-        return 0;
-
-    return (juce::int32) std::trunc (juce::jlimit ((double) std::numeric_limits<juce::int32>::min(), (double) std::numeric_limits<juce::int32>::max(), seconds));
+    return jsonWholeSeconds (value);
 }
 
 juce::String statusText (int status)
@@ -359,7 +332,7 @@ juce::String ApiClient::userIdFromJwt (const juce::String& jwt)
     if (! juce::Base64::convertFromBase64 (decoded, payload))
         return {};
 
-    return textOf (parseAnswer (decoded.toUTF8()), "userId");
+    return textOf (parseAnswer (textFromUtf8 (decoded.getData(), decoded.getDataSize())), "userId");
 }
 
 //==============================================================================
