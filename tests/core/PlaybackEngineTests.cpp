@@ -101,6 +101,18 @@ struct PlaybackTest : ::testing::Test
     {
         return engine->getSynth()->activeVoiceCount();
     }
+
+    /** Key: channel and preset of every sounding voice. */
+    std::map<int, std::pair<int, int>> soundingVoices()
+    {
+        std::map<int, std::pair<int, int>> voices;
+
+        for (const auto& v : engine->getSynth()->getVoices())
+            if (v.isPlaying())
+                voices[v.playingKey] = { v.playingChannel, v.playingPreset };
+
+        return voices;
+    }
 };
 } // namespace
 
@@ -146,7 +158,9 @@ TEST (SoundFontSearch, TakesTheFirstCandidateThatIsAFile)
 
         // The module is a folder only when its own resources are to be found inside it.
         if (! module.isDirectory())
+        {
             ASSERT_TRUE (module.create());
+        }
 
         EXPECT_EQ (qx::findSoundFontFile (module, cwd), root.getChildFile (c.expected).getFullPathName());
     }
@@ -494,20 +508,12 @@ TEST_F (PlaybackTest, ChannelModesChooseTheKitTheFilesProgramsOrOneProgram)
         engine->play();
         render (20);
 
-        std::map<int, Voice> heard;
+        std::map<int, std::pair<int, int>> expected;
 
-        for (const auto& v : synth->getVoices())
-            if (v.isPlaying())
-                heard[v.playingKey] = { v.playingChannel, v.playingPreset };
+        for (const auto& [key, voice] : c.byKey)
+            expected[key] = { voice.channel, voice.preset };
 
-        ASSERT_EQ (heard.size(), c.byKey.size());
-
-        for (const auto& [key, expected] : c.byKey)
-        {
-            SCOPED_TRACE (key);
-            EXPECT_EQ (heard[key].channel, expected.channel);
-            EXPECT_EQ (heard[key].preset, expected.preset);
-        }
+        EXPECT_EQ (soundingVoices(), expected);
     }
 }
 
@@ -707,18 +713,7 @@ TEST_F (PlaybackTest, ASeekIntoABandSongKeepsEveryInstrumentsProgram)
                                     });
 
     auto* synth = engine->getSynth();
-    using Heard = std::map<int, std::pair<int, int>>; // key: channel, preset
-
-    const auto heard = [synth]
-    {
-        Heard voices;
-
-        for (const auto& v : synth->getVoices())
-            if (v.isPlaying())
-                voices[v.playingKey] = { v.playingChannel, v.playingPreset };
-
-        return voices;
-    };
+    using Heard = std::map<int, std::pair<int, int>>;
 
     ASSERT_TRUE (engine->loadMidi (file, -1, false));
 
@@ -726,7 +721,7 @@ TEST_F (PlaybackTest, ASeekIntoABandSongKeepsEveryInstrumentsProgram)
     engine->seek (1.9);
     engine->play();
     render (20);
-    EXPECT_EQ (heard(), (Heard { { 64, { 0, synth->findPreset (0, 5) } },
+    EXPECT_EQ (soundingVoices(), (Heard { { 64, { 0, synth->findPreset (0, 5) } },
                                  { 65, { 1, synth->findPreset (0, 7) } },
                                  { 69, { 2, synth->findPreset (0, 7) } },
                                  { 36, { 9, synth->findPreset (128, 0) } } }));
@@ -734,5 +729,5 @@ TEST_F (PlaybackTest, ASeekIntoABandSongKeepsEveryInstrumentsProgram)
     // Back before a channel's first program change: it has the song's starting preset again.
     engine->seek (0.15);
     render (10);
-    EXPECT_EQ (heard(), (Heard { { 67, { 2, synth->findPreset (0, 0) } } }));
+    EXPECT_EQ (soundingVoices(), (Heard { { 67, { 2, synth->findPreset (0, 0) } } }));
 }

@@ -19,6 +19,14 @@ void saveText (const char* target, const juce::String& name, const juce::String&
     save (target, name, utf8.data(), utf8.size());
 }
 
+void saveTexts (const char* target, std::initializer_list<const char*> texts)
+{
+    int n = 0;
+
+    for (const auto* text : texts)
+        saveText (target, "text-" + juce::String (++n), text);
+}
+
 void saveMidi (const juce::String& name, const juce::MidiFile& midi)
 {
     juce::MemoryOutputStream out;
@@ -51,7 +59,7 @@ int main (int argc, char** argv)
     root = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
     // Service answers, as the service sends them.
-    const char* answers[] = {
+    saveTexts ("service_answers", {
         R"({"token":"eyJhbGciOiJIUzI1NiJ9.eyJ1c2VySWQiOiJ1LTE3In0.sig","user":{"id":"u-17","email":"ana@example.com"}})",
         R"({"code":"INVALID_CREDENTIALS","message":"Wrong e-mail or password"})",
         R"({"conversion":{"id":"conv-1","status":"processing","keyObject":""}})",
@@ -66,27 +74,19 @@ int main (int argc, char** argv)
         R"({"error":"RATE_LIMITED"})",
         R"(['"',[[[1]]]])",
         "<html>Bad gateway</html>",
-    };
-
-    int n = 0;
-    for (const auto* a : answers)
-        saveText ("service_answers", "answer-" + juce::String (++n), a);
+    });
 
     // Plug-in state blobs and config.json texts.
-    const char* settings[] = {
+    saveTexts ("settings", {
         "{\n  \"appName\": \"pianomorv\",\n  \"mode\": \"extraction\",\n  \"arrangedDifficulty\": \"simplified\",\n  \"guitarType\": \"electric\",\n  \"inputMode\": \"youtube\"\n}",
         "{\r\n  \"hubUrl\": \"http://localhost:4000\",\r\n  \"termsAccepted\": true,\r\n  \"onboardingSeen\": false,\r\n  \"lastInstrumentSlug\": \"piano\"\r\n}",
         "{\"hubUrl\":\"https://api.orvanel.example/\",\"custom\":[1,2,{\"x\":null}]}",
         "[1, 2, 3]",
         "{\"mode\": 2, \"appName\": 7}",
-    };
-
-    n = 0;
-    for (const auto* s : settings)
-        saveText ("settings", "text-" + juce::String (++n), s);
+    });
 
     // Links and version pairs.
-    const char* texts[] = {
+    saveTexts ("links_and_versions", {
         "https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=42s",
         "https://youtu.be/dQw4w9WgXcQ?si=x",
         "youtube.com/shorts/dQw4w9WgXcQ",
@@ -94,11 +94,7 @@ int main (int argc, char** argv)
         "v1.2.3\n1.10",
         "0.26.2\n0.26.2.0",
         "99999999999999999999.1\n-3.x",
-    };
-
-    n = 0;
-    for (const auto* t : texts)
-        saveText ("links_and_versions", "text-" + juce::String (++n), t);
+    });
 
     // MIDI files: one note, a band with program changes, running status over two tracks, SMPTE
     // time, and a tempo change.
