@@ -52,16 +52,3 @@ static void processBlockWhileCapturing (benchmark::State& state)
 }
 
 BENCHMARK (processBlockWhileCapturing)->UseRealTime()->Unit (benchmark::kNanosecond);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,6 +3,8 @@
 #include "core/SafeFileWrite.h"
 #include "core/Utf8Text.h"
 
+#include <algorithm>
+
 namespace qx
 {
 
@@ -65,27 +67,46 @@ juce::String pickHubUrl (const juce::String& fromEnvironment, const juce::String
     return defaultHubUrl();
 }
 
-static bool isDecimalNumber (const juce::String& text)
+static bool isCanonicalByte (const juce::String& part)
 {
-    return text.isNotEmpty() && text.containsOnly ("0123456789");
+    if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789"))
+        return false;
+
+    if (part.length() > 1 && part[0] == '0')
+        return false;
+
+    return part.getIntValue() <= 255;
 }
 
 bool isLoopbackHost (const juce::String& host)
 {
-    if (host == "localhost")
+    if (host == "localhost" || host == "[::1]")
         return true;
 
     juce::StringArray parts;
     parts.addTokens (host, ".", {});
 
-    if (parts.size() != 4)
+    if (parts.size() != 4 || parts[0] != "127")
         return false;
 
-    for (const auto& part : parts)
-        if (! isDecimalNumber (part))
-            return false;
+    return std::all_of (parts.begin(), parts.end(), isCanonicalByte);
+}
 
-    return parts[0].trimCharactersAtStart ("0") == "127";
+juce::String hostOfAuthority (const juce::String& authority)
+{
+    const auto afterUser = authority.substring (authority.lastIndexOfChar ('@') + 1);
+
+    if (afterUser.startsWithChar ('['))
+    {
+        const auto close = afterUser.indexOfChar (']');
+
+        if (close < 0 || (close + 1 < afterUser.length() && afterUser[close + 1] != ':'))
+            return {};
+
+        return afterUser.substring (0, close + 1);
+    }
+
+    return afterUser.upToFirstOccurrenceOf (":", false, false);
 }
 
 bool isAllowedHubUrl (const juce::String& url)
@@ -102,12 +123,7 @@ bool isAllowedHubUrl (const juce::String& url)
     if (const auto end = authority.indexOfAnyOf ("/?#"); end >= 0)
         authority = authority.substring (0, end);
 
-    auto host = authority.substring (authority.lastIndexOfChar ('@') + 1);
-
-    if (const auto colon = host.indexOfChar (':'); colon >= 0)
-        host = host.substring (0, colon);
-
-    host = host.toLowerCase();
+    const auto host = hostOfAuthority (authority).toLowerCase();
 
     if (host.isEmpty())
         return false;

@@ -28,8 +28,14 @@ juce::String pickHubUrl (const juce::String& fromEnvironment, const juce::String
 
 bool isAllowedHubUrl (const juce::String& url);
 
-/** "localhost" or a dotted-decimal 127.x.x.x address (lower-case host, port removed). */
+/** "localhost", "[::1]" or a canonical dotted-decimal 127.x.y.z address: four parts of 0 to 255
+    without leading zeros, since resolvers read "0127" as octal, another host altogether
+    (lower-case host, port removed). */
 bool isLoopbackHost (const juce::String& host);
+
+/** The host of a URL authority: the part after its last "@", up to the ":" of a port; a
+    bracketed IPv6 host keeps its brackets, and one not closed properly gives empty. */
+juce::String hostOfAuthority (const juce::String& authority);
 
 /** "local", "preprod" or "production", for the log and the support report. */
 juce::String environmentName (const AppSettings& settings);

@@ -35,6 +35,11 @@ void PendingInputStore::set (const juce::File& file, const juce::String& title, 
     hasInput = true;
     const auto jobGeneration = ++generation;
 
+    // A video or a compressed format without a reader here is taken as it is, details unknown,
+    // rather than queued for a measurement that can only fail.
+    if (! canMeasure (file))
+        return;
+
     probePool.addJob ([store = juce::WeakReference<PendingInputStore> (this), jobGeneration, path = file.getFullPathName()]
                       {
                           auto result = probe (juce::File (path));
@@ -65,6 +70,13 @@ PendingInputStore::ProbeResult PendingInputStore::probe (const juce::File& file)
     }
 
     return result;
+}
+
+bool PendingInputStore::canMeasure (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return formats.findFormatForFileExtension (file.getFileExtension()) != nullptr;
 }
 
 void PendingInputStore::applyProbeResult (const ProbeResult& result)

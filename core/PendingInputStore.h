@@ -35,6 +35,10 @@ public:
     /** Duration, rate and channel count of an audio file through the framework's readers. */
     static ProbeResult probe (const juce::File& file);
 
+    /** Whether one of those readers claims the file's extension: the framework picks its reader
+        by extension, so no other file can be measured. */
+    static bool canMeasure (const juce::File& file);
+
     //==============================================================================
     std::function<void()> onChanged;
     PendingInput input;

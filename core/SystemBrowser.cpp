@@ -34,8 +34,7 @@ bool isBrowsableAddress (const juce::String& address)
     if (const auto end = authority.indexOfAnyOf ("/?#\\"); end >= 0)
         authority = authority.substring (0, end);
 
-    const auto host = toAsciiLowerCase (authority.fromLastOccurrenceOf ("@", false, false)
-                                            .upToFirstOccurrenceOf (":", false, false));
+    const auto host = toAsciiLowerCase (hostOfAuthority (authority));
 
     if (host.isEmpty())
         return false;

@@ -118,20 +118,20 @@ juce::String statusText (int status)
 } // namespace
 
 //==============================================================================
-ApiClient::ActiveRequestGuard::ActiveRequestGuard (ApiClient& o, juce::WebInputStream& s)
-    : owner (o), stream (s)
+ApiClient::ActiveRequestGuard::ActiveRequestGuard (ApiClient& o, HttpExchange& e)
+    : owner (o), exchange (e)
 {
     const juce::ScopedLock sl (owner.streamLock);
-    owner.activeStreams.insert (&stream);
+    owner.activeStreams.insert (&exchange);
 
     if (owner.cancelling.load())
-        stream.cancel();
+        exchange.cancel();
 }
 
 ApiClient::ActiveRequestGuard::~ActiveRequestGuard()
 {
     const juce::ScopedLock sl (owner.streamLock);
-    owner.activeStreams.erase (&stream);
+    owner.activeStreams.erase (&exchange);
 }
 
 //==============================================================================
@@ -141,8 +141,14 @@ ApiClient::ApiClient (const juce::String& url)
 }
 
 ApiClient::ApiClient (const juce::String& url, Timing t)
+    : ApiClient (url, t, HttpTransport::platform)
+{
+}
+
+ApiClient::ApiClient (const juce::String& url, Timing t, HttpTransport http)
     : baseUrl (url)
     , timing (t)
+    , transport (http)
     , liveness (std::make_shared<int> (0))
     , requestPool (std::make_unique<juce::ThreadPool> (2))
     , transferPool (std::make_unique<juce::ThreadPool> (2))
@@ -161,9 +167,11 @@ ApiClient::~ApiClient()
 void ApiClient::setToken (const juce::String& newToken)
 {
     const juce::ScopedLock sl (tokenLock);
-    token = newToken;
 
-    if (newToken.isEmpty())
+    // A token that could end its header line is never sent: the client stays signed out.
+    token = isSendableToken (newToken) ? newToken : juce::String();
+
+    if (token.isEmpty())
     {
         userId.clear();
         return;
@@ -188,8 +196,8 @@ void ApiClient::cancelAll()
     {
         const juce::ScopedLock sl (streamLock);
 
-        for (auto* stream : activeStreams)
-            stream->cancel();
+        for (auto* exchange : activeStreams)
+            exchange->cancel();
     }
 
     requestPool->removeAllJobs (true, timing.cancelWaitMs);
@@ -238,46 +246,51 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
                                                    bool jsonHeaders,
                                                    bool log)
 {
-    // A signed address must reach its server byte for byte, so it is never parsed.
-    auto url = absoluteUrl.isNotEmpty() ? juce::URL::createWithoutParsing (absoluteUrl)
-                                        : juce::URL (baseUrl + path);
+    // The address goes out as built: a signed address must reach its server byte for byte, and
+    // the request operations have escaped every value they put into a path already.
+    HttpRequest request;
+    request.verb = verb;
+    request.url = absoluteUrl.isNotEmpty() ? absoluteUrl : baseUrl + path;
+    request.timeoutMs = limitTimeout (timeoutMs);
 
     if (body.isNotEmpty())
-        url = url.withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
-
-    juce::WebInputStream stream (url, false);
-    stream.withCustomRequestCommand (verb).withConnectionTimeout (limitTimeout (timeoutMs));
+        request.body = juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8());
 
     if (jsonHeaders)
     {
-        juce::String headers ("Content-Type: application/json\r\n");
+        request.headers.add ("Content-Type: application/json");
 
-        {
-            const juce::ScopedLock sl (tokenLock);
+        const juce::ScopedLock sl (tokenLock);
 
-            if (token.isNotEmpty())
-                headers << "Authorization: Bearer " << token << "\r\n";
-        }
-
-        stream.withExtraHeaders (headers);
+        if (token.isNotEmpty())
+            request.headers.add ("Authorization: Bearer " + token);
     }
 
+    const auto exchange = makeHttpExchange (std::move (request), transport);
     HttpResponse response;
 
     {
-        const ActiveRequestGuard guard (*this, stream);
+        const ActiveRequestGuard guard (*this, *exchange);
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto answer = exchange->perform();
 
-        if (stream.connect (nullptr))
+        response.status = answer.status;
+        response.complete = answer.complete;
+
+        if (response.status != 0)
         {
-            response.status = stream.getStatusCode();
-
-            if (response.status != 0)
+            if (binary)
             {
-                if (binary)
-                    stream.readIntoMemoryBlock (response.data);
-                else
-                    response.body = stream.readEntireStreamAsString();
+                response.data = std::move (answer.body);
+            }
+            else if (answer.complete)
+            {
+                response.body = juce::String::createStringFromData (answer.body.getData(), (int) answer.body.getSize());
+            }
+            else
+            {
+                // Half an answer is no answer: its text could read as a whole JSON document.
+                response.status = 0;
             }
         }
 
@@ -480,25 +493,24 @@ void ApiClient::uploadAudio (const juce::String& conversionId, const juce::File&
                      }
 
                      // The PUT carries none of the client's headers: the signature covers the request as sent.
-                     const auto url = juce::URL::createWithoutParsing (signedUrl).withPOSTData (bytes);
-                     juce::WebInputStream stream (url, false);
-                     stream.withCustomRequestCommand ("PUT").withConnectionTimeout (limitTimeout (60000));
+                     HttpRequest put;
+                     put.verb = "PUT";
+                     put.url = signedUrl;
+                     put.body = std::move (bytes);
+                     put.timeoutMs = limitTimeout (60000);
+                     const auto sentBytes = (juce::int64) put.body.getSize();
+                     const auto exchange = makeHttpExchange (std::move (put), transport);
 
                      int status = 0;
+                     bool complete = false;
                      double elapsed = 0;
 
                      {
-                         const ActiveRequestGuard guard (*this, stream);
+                         const ActiveRequestGuard guard (*this, *exchange);
                          const auto start = juce::Time::getMillisecondCounterHiRes();
-
-                         if (stream.connect (nullptr))
-                         {
-                             status = stream.getStatusCode();
-
-                             if (status != 0)
-                                 stream.skipNextBytes (std::numeric_limits<juce::int64>::max());
-                         }
-
+                         const auto reply = exchange->perform();
+                         status = reply.status;
+                         complete = reply.complete;
                          elapsed = juce::Time::getMillisecondCounterHiRes() - start;
                      }
 
@@ -506,10 +518,10 @@ void ApiClient::uploadAudio (const juce::String& conversionId, const juce::File&
                          return;
 
                      logLine ("http: PUT <external>" + arrow() + statusText (status) + " ("
-                              + juce::String ((juce::int64) bytes.getSize() / 1024) + " KB, "
+                              + juce::String (sentBytes / 1024) + " KB, "
                               + juce::String ((juce::int64) elapsed) + "ms)");
 
-                     result.ok = status == 200;
+                     result.ok = status == 200 && complete;
 
                      if (! result.ok)
                          result.error = serverMessageOrOffline (status, "Upload failed (" + juce::String (status) + ")");
@@ -705,7 +717,8 @@ void ApiClient::downloadArtifact (const juce::String& conversionId, const juce::
                      const auto size = download.data.getSize();
                      const auto looksLikeMidi = size >= 4 && std::memcmp (download.data.getData(), "MThd", 4) == 0;
 
-                     result.ok = download.status == 200 && size > 4 && (looksLikeMidi || ! isMidiArtifact (artifact));
+                     // A body cut short of its announced length, or ended by an error, is never a file.
+                     result.ok = download.status == 200 && download.complete && size > 4 && (looksLikeMidi || ! isMidiArtifact (artifact));
                      result.data = std::move (download.data);
 
                      if (result.ok)
@@ -714,7 +727,10 @@ void ApiClient::downloadArtifact (const juce::String& conversionId, const juce::
                      }
                      else
                      {
-                         logLine (juce::String ("api: download transfer failed") + (download.status == 200 ? " (bad-payload)" : ""));
+                         const auto reason = download.status != 200 ? juce::String()
+                                           : ! download.complete    ? juce::String (" (incomplete)")
+                                                                    : juce::String (" (bad-payload)");
+                         logLine ("api: download transfer failed" + reason);
                          result.error = serverMessageOrOffline (download.status, "Invalid download (status " + juce::String (download.status) + ")");
                      }
 
@@ -781,16 +797,21 @@ void ApiClient::login (const juce::String& email, const juce::String& password, 
                   if (answer.status == 200)
                   {
                       result.token = textOf (json, "token");
-                      result.ok = result.token.isNotEmpty();
+                      result.ok = isSendableToken (result.token);
 
                       if (result.ok)
                       {
                           const juce::ScopedLock sl (tokenLock);
                           userId = textOf (member (json, "user"), "id");
                       }
-                      else
+                      else if (result.token.isEmpty())
                       {
                           result.message = fromUtf8 (u8"200 but no token — exposeToken not deployed?");
+                      }
+                      else
+                      {
+                          result.token.clear();
+                          result.message = "200 with a token that cannot be sent";
                       }
                   }
 
@@ -858,10 +879,17 @@ void ApiClient::pollDesktopAuth (const juce::String& requestId, std::function<vo
                   if (answer.status == 200)
                   {
                       result.token = textOf (json, "token");
-                      result.outcome = result.token.isNotEmpty() ? DesktopAuthPoll::approved : DesktopAuthPoll::expired;
+                      result.outcome = isSendableToken (result.token) ? DesktopAuthPoll::approved : DesktopAuthPoll::expired;
 
                       if (result.token.isEmpty())
+                      {
                           result.message = "desktop-auth/poll: 200 without token";
+                      }
+                      else if (result.outcome == DesktopAuthPoll::expired)
+                      {
+                          result.token.clear();
+                          result.message = "desktop-auth/poll: 200 with a token that cannot be sent";
+                      }
                   }
                   else if (answer.status == 404)
                   {

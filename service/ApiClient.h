@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/HttpTransport.h"
 #include "service/IApiClient.h"
 
 #include <atomic>
@@ -35,6 +36,10 @@ public:
 
     explicit ApiClient (const juce::String& baseUrl);
     ApiClient (const juce::String& baseUrl, Timing timing);
+
+    /** With the framework's web stream in place of the platform transport: only the benchmarks
+        use it, to compare the two. */
+    ApiClient (const juce::String& baseUrl, Timing timing, HttpTransport transport);
     ~ApiClient() override;
 
     void login (const juce::String& email, const juce::String& password, std::function<void (LoginResult)> callback) override;
@@ -76,18 +81,19 @@ private:
         int status = 0;
         juce::String body;
         juce::MemoryBlock data;
+        bool complete = false; // the whole announced body arrived and the stream ended cleanly
     };
 
-    /** Keeps one stream in activeStreams while it connects and reads, so cancelAll can abort it. */
+    /** Keeps one request in activeStreams while it connects and reads, so cancelAll can abort it. */
     class ActiveRequestGuard
     {
     public:
-        ActiveRequestGuard (ApiClient& owner, juce::WebInputStream& stream);
+        ActiveRequestGuard (ApiClient& owner, HttpExchange& exchange);
         ~ActiveRequestGuard();
 
     private:
         ApiClient& owner;
-        juce::WebInputStream& stream;
+        HttpExchange& exchange;
 
         JUCE_DECLARE_NON_COPYABLE (ActiveRequestGuard)
     };
@@ -111,11 +117,12 @@ private:
 
     const juce::String baseUrl;
     const Timing timing;
+    const HttpTransport transport;
     juce::CriticalSection tokenLock;
     juce::String token;
     juce::String userId;
     juce::CriticalSection streamLock;
-    std::set<juce::WebInputStream*> activeStreams;
+    std::set<HttpExchange*> activeStreams;
     std::atomic<bool> cancelling { false };
     std::shared_ptr<int> liveness;
     std::unique_ptr<juce::ThreadPool> requestPool;

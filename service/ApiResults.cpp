@@ -13,6 +13,22 @@ juce::String sessionExpiredText()
     return juce::String::fromUTF8 (u8"Session expired — please sign in again");
 }
 
+bool isSendableToken (const juce::String& token)
+{
+    if (token.isEmpty())
+        return false;
+
+    for (auto p = token.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return false;
+    }
+
+    return true;
+}
+
 juce::String historyTitle (const ConversionHistoryItem& item)
 {
     const auto mode = item.historyMode == 1 ? "Arrangement" : item.historyMode == 2 ? "Extraction"

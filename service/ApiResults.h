@@ -16,6 +16,10 @@ juce::String offlineText();
 /** "Session expired — please sign in again": the job requests' text for an answer 401. */
 juce::String sessionExpiredText();
 
+/** A bearer token that may ride in a request header: non-empty and free of line breaks and
+    other control characters, which would end the header and add others of the sender's choice. */
+bool isSendableToken (const juce::String& token);
+
 //==============================================================================
 struct LoginResult
 {

@@ -52,7 +52,7 @@ void AuthManager::login (const juce::String& email, const juce::String& password
         {
             saveToken (*self->credentialPrefix, result.token);
             self->api->setToken (result.token);
-            logLine ("auth: login ok (account " + self->api->getUserId() + ")");
+            logLine ("auth: login ok (account " + sanitiseForLog (self->api->getUserId()) + ")");
             self->isSignedIn = true;
 
             if (callback)
@@ -149,7 +149,7 @@ void AuthManager::handlePoll (int heldAttempt, const DesktopAuthPoll& answer)
     {
         saveToken (*credentialPrefix, answer.token);
         api->setToken (answer.token);
-        logLine ("auth: browser sign-in ok (rid " + shortRequestId() + ", account " + api->getUserId() + ")");
+        logLine ("auth: browser sign-in ok (rid " + shortRequestId() + ", account " + sanitiseForLog (api->getUserId()) + ")");
         isSignedIn = true;
         finishBrowserSignIn (true, {});
     }
@@ -183,11 +183,12 @@ bool AuthManager::restoreSession()
 {
     const auto token = loadToken (*credentialPrefix);
 
-    if (token.isEmpty())
+    // A stored token that could end its header line is never sent.
+    if (! isSendableToken (token))
         return false;
 
     api->setToken (token);
-    logLine ("auth: session restored (account " + api->getUserId() + ")");
+    logLine ("auth: session restored (account " + sanitiseForLog (api->getUserId()) + ")");
     isSignedIn = true;
     return true;
 }

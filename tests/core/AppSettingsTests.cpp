@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/AppSettings.h"
+#include "core/SystemBrowser.h"
 #include "support/FileSizeLimit.h"
 
 #include <cstdlib>
@@ -38,6 +39,47 @@ struct ConfigFileTest : ::testing::Test
 };
 } // namespace
 
+TEST (HubUrl, LoopbackMeansOnlyCanonicalLoopbackAddressesForTheServiceAndTheBrowser)
+{
+    // Resolvers read a leading zero as octal and fewer parts as a packed number: "0127.0.0.1" is
+    // 87.0.0.1, a public host that would get the password in clear text.
+    const std::pair<const char*, bool> hosts[] {
+        { "127.0.0.1", true },
+        { "127.255.255.255", true },
+        { "127.0.0.0", true },
+        { "localhost", true },
+        { "[::1]", true },
+        { "0127.0.0.1", false },
+        { "127.0.0.01", false },
+        { "127.000.0.1", false },
+        { "127.0.0.256", false },
+        { "127.0.0.1000", false },
+        { "127.1", false },
+        { "127.0.1", false },
+        { "127.0.0.1.", false },
+        { "127..0.1", false },
+        { "127.0.0.-1", false },
+        { "127.0.0.+1", false },
+        { "127.0.0.0x1", false },
+        { "0x7f.0.0.1", false },
+        { "2130706433", false },
+        { "[::1", false },
+        { "[::2]", false },
+        { "[::1]evil.example", false },
+        { "[0:0:0:0:0:0:0:1]", false },
+    };
+
+    for (const auto& [host, loopback] : hosts)
+    {
+        SCOPED_TRACE (host);
+        const auto url = juce::String ("http://") + host + ":3000/api";
+        EXPECT_EQ (qx::isAllowedHubUrl (url), loopback);
+        EXPECT_EQ (qx::isBrowsableAddress (url), loopback);
+    }
+
+    EXPECT_EQ (qx::pickHubUrl ("http://0127.0.0.1:3000/", {}), qx::defaultHubUrl());
+}
+
 TEST (HubUrl, AllowListAcceptsTheServiceDomainAndLoopbackOnly)
 {
     const UrlCase cases[] {
@@ -64,7 +106,7 @@ TEST (HubUrl, AllowListAcceptsTheServiceDomainAndLoopbackOnly)
         { "https://", false },
         { "https:///path", false },
         { "", false },
-        { "http://[::1]:3000", false },
+        { "http://[::1]:3000", true },
     };
 
     for (const auto& c : cases)

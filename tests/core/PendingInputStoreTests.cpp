@@ -218,3 +218,30 @@ TEST_F (PendingInputStoreTest, ResultAfterClearOrDestructionIsDropped)
     qx::test::runMessageLoopFor (300);
     EXPECT_EQ (calls, 0);
 }
+
+TEST_F (PendingInputStoreTest, FileWithoutAReaderIsTakenWithUnknownDetails)
+{
+    // A WAV in disguise: the framework would never pick a reader for these names.
+    for (const auto* name : { "clip.mp4", "clip.mov", "song.m4a", "noextension" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (qx::PendingInputStore::canMeasure (folder.getFile().getChildFile (name)));
+        EXPECT_TRUE (qx::PendingInputStore::canMeasure (folder.getFile().getChildFile (juce::String (name) + ".WAV")));
+
+        const auto file = wavFile (name);
+        store.set (file, "Clip", Input::dropped);
+
+        EXPECT_TRUE (store.hasInput);
+        EXPECT_EQ (store.input.file, file);
+        EXPECT_EQ (store.input.title, "Clip");
+        EXPECT_FALSE (store.input.probeOk);
+    }
+
+    // Nothing was queued ahead of the next file's measurement, and nothing else arrives.
+    store.set (wavFile ("next.WAV"), "Next", Input::dropped);
+    ASSERT_TRUE (waitForChange());
+    qx::test::runMessageLoopFor (100);
+    EXPECT_EQ (changes, 1);
+    EXPECT_TRUE (store.input.probeOk);
+    EXPECT_EQ (log.text().indexOf ("input: dropped"), log.text().lastIndexOf ("input: dropped"));
+}

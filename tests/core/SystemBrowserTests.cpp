@@ -112,7 +112,7 @@ TEST (SystemBrowser, OpensOnlyWebAddressesAndPlainHttpOnlyOnLoopback)
         { "http://evil.example\\@127.0.0.1/", false },
         { "http://evil.example#@127.0.0.1", false },
         { "http://evil.example?@127.0.0.1", false },
-        { "http://[::1]/", false },
+        { "http://[::1]/", true },
         { "https://", false },
         { "https:///path", false },
         { "https://@/x", false },

@@ -773,6 +773,24 @@ TEST_F (JobRequestsTest, DownloadThatDropsMidwayFails)
     EXPECT_TRUE (result.error.startsWith ("Invalid download")) << result.error;
 }
 
+TEST_F (JobRequestsTest, DownloadCutShortOfItsAnnouncedLengthFails)
+{
+    const auto id = hub.addConversion ("bandmorv");
+    hub.setArtifact (id, "midi", FakeHub::makeMidiFile ("bandmorv", true));
+
+    // A MIDI header and then nothing of the 50,000 bytes announced.
+    FakeHub::Answer cut;
+    cut.body = "MThd" + std::string (96, '\0');
+    cut.contentType = "application/octet-stream";
+    cut.announcedLength = 50000;
+    hub.enqueue ("GET", "/signed/download/" + str (id) + "/midi", cut);
+
+    const auto result = download (id, "midi");
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (result.error, "Invalid download (status 200)");
+    EXPECT_EQ (log.linesStartingWith ("api: "), juce::StringArray ("api: download transfer failed (incomplete)"));
+}
+
 TEST_F (JobRequestsTest, CancellingDuringTheWaitEndsTheDownloadSilently)
 {
     auto timing = qx::test::fastTiming();

@@ -207,6 +207,96 @@ TEST_F (ApiClientTest, GivesUpOnAServerThatNeverAnswers)
     hub.releaseHeld();
 }
 
+TEST_F (ApiClientTest, EndsARequestByItsTimeOutHoweverSteadilyTheAnswerTrickles)
+{
+    auto timing = qx::test::fastTiming();
+    timing.timeoutLimitMs = 600;
+    client = std::make_unique<qx::ApiClient> (hub.baseUrl(), timing);
+
+    // 200 bytes a second of a 20 KB answer: never slow enough for a minimum-speed rule.
+    FakeHub::Answer trickle;
+    trickle.body = R"({"conversion":{"id":"c1"}})" + std::string (20000, ' ');
+    trickle.bytesPerSecond = 200;
+    hub.enqueue ("POST", "/api/conversion-app-create", trickle);
+
+    const auto result = await<qx::CreateResult> ([&] (auto cb) { client->createConversion ("t", {}, cb); }, 8000);
+    ASSERT_TRUE (result.has_value()) << "the request outlived its time-out";
+    EXPECT_FALSE (result->ok);
+    EXPECT_EQ (result->error, qx::offlineText());
+    EXPECT_THAT (str (log.linesStartingWith ("http: ").joinIntoString ("|")), MatchesRegex (R"(http: POST /api/conversion-app-create → network-error \([0-9]+ms\))"));
+}
+
+TEST_F (ApiClientTest, CancelAllCutsAnAnswerWhileItTrickles)
+{
+    FakeHub::Answer trickle;
+    trickle.body = std::string (20000, ' ');
+    trickle.bytesPerSecond = 200;
+    hub.enqueue ("GET", "/api/desktop/app-version", trickle);
+
+    bool called = false;
+    client->fetchAppVersion ([&] (qx::AppVersionResult) { called = true; });
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return sent ("GET", "/api/desktop/app-version").size() == 1; }));
+    qx::test::runMessageLoopFor (100); // the answer has begun to arrive
+
+    // Well inside the pool's 2,000 ms wait: the request stops at once, not at its next read.
+    const auto start = juce::Time::getMillisecondCounter();
+    client->cancelAll();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+
+    qx::test::runMessageLoopFor (100);
+    EXPECT_FALSE (called);
+    EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
+}
+
+TEST_F (ApiClientTest, AnswerCutShortOfItsAnnouncedLengthIsNoAnswer)
+{
+    // Whole JSON, but the connection closes 5,000 bytes early: the text proves nothing.
+    FakeHub::Answer cut;
+    cut.body = R"({"conversion":{"status":"completed","keyObject":"results/c1/midi.mid"}})";
+    cut.announcedLength = 5000;
+    hub.enqueue ("GET", "/api/conversion/c1", cut);
+
+    const auto status = await<qx::StatusResult> ([&] (auto cb) { client->fetchStatus ("c1", cb); });
+    ASSERT_TRUE (status.has_value());
+    EXPECT_FALSE (status->ok);
+    EXPECT_EQ (status->status, "");
+    EXPECT_EQ (status->message, qx::offlineText());
+}
+
+TEST_F (ApiClientTest, SendsWhatTheWireContractSaysForEmptyBodiesAndEmptyValues)
+{
+    ASSERT_TRUE (await<qx::DesktopAuthStart> ([&] (auto cb) { client->startDesktopAuth (cb); }).has_value());
+    const auto start = sent ("POST", "/api/desktop-auth/start");
+    ASSERT_EQ (start.size(), 1u);
+    EXPECT_EQ (start[0].header ("Content-Length"), "0");
+    EXPECT_EQ (start[0].body, "");
+
+    ASSERT_TRUE (await<qx::YoutubeInfoResult> ([&] (auto cb) { client->fetchYoutubeInfo ("", cb); }).has_value());
+    const auto info = sent ("GET", "/api/youtube-video-info");
+    ASSERT_EQ (info.size(), 1u);
+    EXPECT_EQ (info[0].target, "/api/youtube-video-info?videoId=");
+
+    ASSERT_TRUE (await<qx::ApiClient::UserConversionsResult> ([&] (auto cb) { client->fetchUserConversions (cb); }).has_value());
+    const auto history = sent ("GET", "/api/user-conversions");
+    ASSERT_EQ (history.size(), 1u);
+    EXPECT_EQ (history[0].target, "/api/user-conversions?userId=");
+}
+
+TEST_F (ApiClientTest, TheFrameworkStreamKeptForComparisonCarriesTheSameRequests)
+{
+    client = std::make_unique<qx::ApiClient> (hub.baseUrl(), qx::test::fastTiming(), qx::HttpTransport::frameworkStream);
+    signIn();
+
+    const auto email = await<juce::String> ([&] (auto cb) { client->fetchAccountEmail (cb); });
+    ASSERT_TRUE (email.has_value());
+    EXPECT_EQ (*email, FakeHub::demoEmail);
+
+    const auto start = await<qx::DesktopAuthStart> ([&] (auto cb) { client->startDesktopAuth (cb); });
+    ASSERT_TRUE (start.has_value());
+    EXPECT_TRUE (start->ok);
+    EXPECT_EQ (sent ("POST", "/api/desktop-auth/start").at (0).header ("Content-Length"), "0");
+}
+
 //==============================================================================
 TEST_F (ApiClientTest, CancelAllCutsARequestWhileItWaitsForItsAnswer)
 {

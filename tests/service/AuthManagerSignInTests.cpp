@@ -327,3 +327,83 @@ TEST_F (AuthManagerTest, SignInSurvivesARestartOfTheProcess)
     ASSERT_FALSE (lines.isEmpty());
     EXPECT_EQ (lines[lines.size() - 1], "load " + hub.demoToken());
 }
+
+TEST_F (AuthManagerTest, TokenThatCouldEndItsHeaderLineIsRefusedAndNeverSent)
+{
+    const std::pair<const char*, juce::String> tokens[] {
+        { "line break and a header", "a.b.c\r\nX-Injected: 1" },
+        { "bare line feed", "a.b.c\nX-Injected: 1" },
+        { "tab", "a.b\tc" },
+        { "delete", "a.b.c\x7f" },
+    };
+
+    const auto json = [] (const juce::String& key, const juce::String& token)
+    {
+        auto answer = juce::var (new juce::DynamicObject());
+        answer.getDynamicObject()->setProperty (key, token);
+        answer.getDynamicObject()->setProperty ("user", juce::JSON::parse (R"({"id":"u-1"})"));
+        return juce::JSON::toString (answer).toStdString();
+    };
+
+    /** The next request carries neither the token nor anything it might have added. */
+    const auto expectNothingSent = [this]
+    {
+        ASSERT_TRUE (await<qx::StatusResult> ([&] (auto cb) { client->fetchStatus ("c1", cb); }).has_value());
+        const auto status = sent ("GET", "/api/conversion/c1");
+        ASSERT_FALSE (status.empty());
+        EXPECT_FALSE (status.back().hasHeader ("Authorization"));
+        EXPECT_FALSE (status.back().hasHeader ("X-Injected"));
+    };
+
+    for (const auto& [what, token] : tokens)
+    {
+        SCOPED_TRACE (what);
+
+        hub.enqueue ("POST", "/api/user-login", 200, json ("token", token));
+        auto password = std::make_shared<Outcome>();
+        auth->login (FakeHub::demoEmail, FakeHub::demoPassword, recordInto (password));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return password->calls > 0; }));
+        EXPECT_FALSE (password->ok);
+        EXPECT_EQ (password->message, qx::AuthManager::loginErrorText ({}));
+        EXPECT_FALSE (auth->isSignedIn);
+        EXPECT_TRUE (qx::loadToken (appId).isEmpty());
+        expectNothingSent();
+
+        hub.enqueue ("POST", "/api/desktop-auth/poll", 200, json ("token", token));
+        auto browser = std::make_shared<Outcome>();
+        auth->beginBrowserSignIn (recordInto (browser));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return browser->calls > 0; }));
+        EXPECT_FALSE (browser->ok);
+        EXPECT_FALSE (auth->isSignedIn);
+        EXPECT_TRUE (qx::loadToken (appId).isEmpty());
+        expectNothingSent();
+
+        // One stored by an earlier version is not restored either.
+        ASSERT_TRUE (qx::saveToken (appId, token));
+        EXPECT_FALSE (auth->restoreSession());
+        EXPECT_FALSE (auth->isSignedIn);
+        client->setToken (token);
+        expectNothingSent();
+        qx::deleteToken (appId);
+    }
+}
+
+TEST_F (AuthManagerTest, UserIdFromTheTokenStaysOnOneLogLine)
+{
+    const auto forged = FakeHub::makeToken ("u-1\nauth: session restored (account admin)");
+    auto answer = juce::var (new juce::DynamicObject());
+    answer.getDynamicObject()->setProperty ("token", forged);
+    hub.enqueue ("POST", "/api/user-login", 200, juce::JSON::toString (answer).toStdString());
+
+    auto outcome = std::make_shared<Outcome>();
+    auth->login (FakeHub::demoEmail, FakeHub::demoPassword, recordInto (outcome));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0; }));
+    ASSERT_TRUE (outcome->ok);
+
+    auth->signOut();
+    ASSERT_TRUE (qx::saveToken (appId, forged));
+    ASSERT_TRUE (auth->restoreSession());
+
+    EXPECT_EQ (log.linesStartingWith ("auth: "), juce::StringArray ({ "auth: login ok (account u-1 auth: session restored (account admin))",
+                                                                       "auth: session restored (account u-1 auth: session restored (account admin))" }));
+}

@@ -143,8 +143,6 @@ struct SessionTest : qx::test::ApiClientTest
         folder.getFile().createDirectory();
         audio = folder.getFile().getChildFile ("My Song.wav");
         juce::WavAudioFormat wav;
-        // Under 8 KB: the stand-in's HTTP library reads a body labelled as a form, as the
-        // framework labels the upload, only up to that size.
         qx::test::writeToneFile (audio, wav, 44100.0, 1, 2000);
     }
 
@@ -348,6 +346,27 @@ TEST_F (SessionTest, FileJobRunsFromCreateToTheMidiFileInItsFolder)
     session->start (audio, "Again", optionsFor ("bandmorv"));
     EXPECT_EQ (session->getResultMidiPath(), juce::String());
     session->cancel();
+}
+
+TEST_F (SessionTest, MultiMegabyteRecordingReachesTheServiceWhole)
+{
+    auto timing = fastTiming();
+    timing.pollIntervalMs = 60000;
+    makeSession (timing);
+
+    // About 5 MB of stereo audio: far past any size where a body could be cut short unseen.
+    const auto take = folder.getFile().getChildFile ("Long Take.wav");
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (qx::test::writeToneFile (take, wav, 44100.0, 2, 44100 * 30));
+    ASSERT_GT (take.getSize(), 5000000);
+
+    session->start (take, "Long Take", optionsFor ("bandmorv"));
+    ASSERT_TRUE (waitForEnd (30000));
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+
+    const auto received = hub.uploadedAudio (session->conversionId);
+    EXPECT_EQ (received.getSize(), (size_t) take.getSize());
+    EXPECT_TRUE (bytesOf (received) == bytesOf (take)) << "the bytes differ";
 }
 
 TEST_F (SessionTest, CreateCarriesTheModeOptionsAndAFailedArrangementEndsTheJob)

@@ -415,6 +415,33 @@ void FakeHub::handle (const void* requestPointer, void* responsePointer, const v
         return;
     }
 
+    if (scripted->announcedLength > scripted->body.size() || scripted->bytesPerSecond > 0)
+    {
+        // The provider runs after this returns, so it keeps its own copy of the body.
+        const auto body = std::make_shared<std::string> (scripted->body);
+        const auto rate = scripted->bytesPerSecond;
+        const auto length = std::max (scripted->announcedLength, body->size());
+
+        response.set_content_provider (length, scripted->contentType.c_str(), [this, body, rate] (size_t offset, size_t, httplib::DataSink& sink)
+                                       {
+                                           // Past the body: the announced rest never comes, the connection closes.
+                                           if (offset >= body->size())
+                                               return false;
+
+                                           if (rate <= 0)
+                                               return sink.write (body->data() + offset, body->size() - offset);
+
+                                           // A steady trickle: a twentieth of the rate every 50 ms.
+                                           const auto slice = std::min (body->size() - offset, (size_t) std::max (1, rate / 20));
+
+                                           if (! waitUnlessStopping (50))
+                                               return false;
+
+                                           return sink.write (body->data() + offset, slice);
+                                       });
+        return;
+    }
+
     response.set_content (scripted->body, scripted->contentType.c_str());
 }
 

@@ -35,6 +35,8 @@ public:
         int delayMs = 0;
         bool hold = false; // answer only once released (or when the hub stops)
         bool dropAfterHeaders = false; // send the status line and headers, then close the connection
+        size_t announcedLength = 0; // when longer than the body: announce it, send the body, then close
+        int bytesPerSecond = 0; // when positive: send the body at this steady rate
     };
 
     /** What the hub received, as it arrived. */

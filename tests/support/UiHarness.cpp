@@ -1,5 +1,6 @@
 #include "support/UiHarness.h"
 
+#include "core/SystemBrowser.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/Windows.h"
@@ -399,6 +400,21 @@ ManualUiClock::ManualUiClock (double startMs)
 ManualUiClock::~ManualUiClock()
 {
     setUiClock ({});
+}
+
+//==============================================================================
+BrowserRecorder::BrowserRecorder (bool browserStarts)
+{
+    qx::setBrowserOpener ([this, browserStarts] (const juce::String& address)
+                          {
+                              opened.add (address);
+                              return browserStarts;
+                          });
+}
+
+BrowserRecorder::~BrowserRecorder()
+{
+    qx::setBrowserOpener ({});
 }
 
 } // namespace qx::test

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/OrvLookAndFeel.h"
+#include "ui/Palette.h"
 #include "ui/seams/ExternalFileDrag.h"
 #include "ui/seams/FileChooserLauncher.h"
 #include "ui/seams/UiClock.h"
@@ -80,8 +81,14 @@ private:
     void mouse (juce::Point<int> p, juce::ModifierKeys mods);
     juce::int64 nextEventTime();
 
+    // An opaque window must paint every pixel: the brand background behind the components.
+    struct Root final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (Palette::background); }
+    };
+
     OrvLookAndFeel lookAndFeel;
-    juce::Component rootComponent;
+    Root rootComponent;
     juce::Component* content = nullptr;
     juce::ModifierKeys held;
     juce::int64 lastEventTime = 0;
@@ -205,6 +212,22 @@ public:
 
 private:
     std::vector<Drag> drags;
+};
+
+/** Stands in for the system browser while it lives: records every address that passed the
+    browser check, and answers as a browser that starts (or, with false, one that does not). */
+class BrowserRecorder
+{
+public:
+    explicit BrowserRecorder (bool browserStarts = true);
+    ~BrowserRecorder();
+
+    const juce::StringArray& addresses() const { return opened; }
+
+private:
+    juce::StringArray opened;
+
+    JUCE_DECLARE_NON_COPYABLE (BrowserRecorder)
 };
 
 /** A clock that moves only when the test says, installed while it lives. */

@@ -1,0 +1,18 @@
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+// The benchmark programs run with the framework set up, as the plug-in does, so that message
+// thread deliveries work.
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace qx
+{
+
+/** One HTTP request as the service client builds it. */
+struct HttpRequest
+{
+    juce::String verb { "GET" };
+    juce::String url; // sent exactly as given: never parsed or re-encoded
+    juce::StringArray headers; // "Name: value" lines without their line ends
+    juce::MemoryBlock body; // sent when not empty; a request other than GET without one announces Content-Length: 0
+    int timeoutMs = 15000; // the whole exchange, from connecting to the last byte of the answer
+};
+
+/** What came back. */
+struct HttpAnswer
+{
+    int status = 0; // 0: no answer (refused, no network, timed out or cancelled)
+    juce::MemoryBlock body;
+    bool complete = false; // the whole announced body arrived and the stream ended without error
+};
+
+/** One request in flight. perform() runs it once on the calling thread; cancel() may come from
+    any thread, before or during perform(), which then returns at once with status 0. */
+class HttpExchange
+{
+public:
+    virtual ~HttpExchange() = default;
+
+    virtual HttpAnswer perform() = 0;
+    virtual void cancel() = 0;
+};
+
+/** Which HTTP client carries the requests: the platform's own (libcurl driven by us on Linux,
+    the framework's stream on Windows), or the framework's web stream everywhere, which the
+    benchmarks keep for comparison. */
+enum class HttpTransport
+{
+    platform,
+    frameworkStream
+};
+
+std::unique_ptr<HttpExchange> makeHttpExchange (HttpRequest request, HttpTransport transport = HttpTransport::platform);
+
+/** The framework's web stream, with the same total time-out and completeness rules. */
+std::unique_ptr<HttpExchange> makeFrameworkHttpExchange (HttpRequest request);
+
+/** The platform half. */
+std::unique_ptr<HttpExchange> makePlatformHttpExchange (HttpRequest request);
+
+} // namespace qx

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "editor/account/AccountMenuComponent.h"
+#include "support/UiHarness.h"
+#include "ui/gates/LaunchSplashComponent.h"
+#include "ui/gates/OnboardingOverlayComponent.h"
+#include "ui/gates/SelectorsVeilComponent.h"
+#include "ui/gates/TermsGateComponent.h"
+#include "ui/gates/UpdateGateComponent.h"
+
+#include <memory>
+
+using namespace qx::test;
+
+namespace
+{
+/** A window with a focused button beneath a hidden cover, as the editor lays out its Transcribe
+    button and the gates above it. */
+struct ButtonBeneathCover
+{
+    explicit ButtonBeneathCover (std::unique_ptr<juce::Component> c, bool coversOnlyTheButton = false)
+        : window (560, 540), cover (std::move (c))
+    {
+        button.onClick = [this] { ++clicks; };
+        window.root().addAndMakeVisible (button);
+        button.setBounds (300, 470, 120, 40);
+
+        window.root().addChildComponent (*cover);
+        cover->setBounds (coversOnlyTheButton ? button.getBounds().expanded (4) : window.root().getLocalBounds());
+
+        window.focus (button);
+    }
+
+    void showCover()
+    {
+        if (auto* gate = dynamic_cast<TermsGateComponent*> (cover.get()))
+            gate->show();
+        else
+            cover->setVisible (true);
+        window.pump();
+    }
+
+    UiWindow window;
+    juce::TextButton button { "Transcribe" };
+    std::unique_ptr<juce::Component> cover;
+    int clicks = 0;
+};
+
+struct CoverKind
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::Component>()> make;
+    bool coversOnlyTheButton = false;
+};
+
+const std::vector<CoverKind> coverKinds {
+    { "terms gate", [] { return std::make_unique<TermsGateComponent>(); } },
+    { "update gate", [] { return std::make_unique<UpdateGateComponent>(); } },
+    { "onboarding", [] { return std::make_unique<OnboardingOverlayComponent>(); } },
+    { "splash", [] { return std::make_unique<LaunchSplashComponent>(); } },
+    { "account menu", [] { return std::make_unique<AccountMenuComponent>(); } },
+    { "selectors veil", [] { return std::make_unique<SelectorsVeilComponent>(); }, true },
+};
+} // namespace
+
+TEST (Covers, TheFocusedButtonBeneathAnswersReturnOnlyWhileUncovered)
+{
+    for (const auto& kind : coverKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        ButtonBeneathCover scene (kind.make(), kind.coversOnlyTheButton);
+
+        scene.window.key (juce::KeyPress::returnKey);
+        ASSERT_EQ (scene.clicks, 1); // the framework's own behaviour, which the covers must stop
+
+        scene.showCover();
+        EXPECT_TRUE (scene.cover->hasKeyboardFocus (true));
+
+        scene.window.key (juce::KeyPress::returnKey);
+        scene.window.key (juce::KeyPress::spaceKey);
+        scene.window.key (juce::KeyPress::tabKey);
+        EXPECT_EQ (scene.clicks, 1);
+        EXPECT_TRUE (scene.cover->hasKeyboardFocus (true));
+    }
+}
+
+TEST (Covers, TakeBackTheFocusWhenItLandsBeneathThem)
+{
+    for (const auto& kind : coverKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        ButtonBeneathCover scene (kind.make(), kind.coversOnlyTheButton);
+        scene.showCover();
+
+        // As when the window gets its focus back and hands it to the component that had it.
+        scene.button.grabKeyboardFocus();
+        scene.window.pump();
+
+        EXPECT_TRUE (scene.cover->hasKeyboardFocus (true));
+        scene.window.key (juce::KeyPress::returnKey);
+        EXPECT_EQ (scene.clicks, 0);
+    }
+}
+
+TEST (Covers, AClickOnACoverReachesNothingBeneath)
+{
+    for (const auto& kind : coverKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        ButtonBeneathCover scene (kind.make(), kind.coversOnlyTheButton);
+        scene.showCover();
+
+        scene.window.click (scene.button);
+        EXPECT_EQ (scene.clicks, 0);
+    }
+}
+
+TEST (Covers, GiveTheKeysBackOnceHidden)
+{
+    ButtonBeneathCover scene (std::make_unique<TermsGateComponent>());
+    scene.showCover();
+    scene.cover->setVisible (false);
+
+    scene.window.focus (scene.button);
+    scene.window.key (juce::KeyPress::returnKey);
+    EXPECT_EQ (scene.clicks, 1);
+}
+
+TEST (Covers, TabMovesOnlyAmongTheGatesOwnButtons)
+{
+    ButtonBeneathCover scene (std::make_unique<TermsGateComponent>());
+    scene.showCover();
+
+    auto& disagree = *findButton (*scene.cover, "Disagree");
+    int disagreed = 0;
+    static_cast<TermsGateComponent&> (*scene.cover).onDisagree = [&] { ++disagreed; };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        scene.window.key (juce::KeyPress::tabKey);
+        EXPECT_TRUE (scene.cover->hasKeyboardFocus (true));
+    }
+
+    // Return on the gate's own focused button is the gate's business.
+    scene.window.focus (disagree);
+    scene.window.key (juce::KeyPress::returnKey);
+    EXPECT_EQ (disagreed, 1);
+    EXPECT_EQ (scene.clicks, 0);
+}
+
+TEST (Covers, TheVeilLeavesTheFocusOfAControlBesideIt)
+{
+    UiWindow window (560, 540);
+    juce::TextButton beneath ("Electric"), beside ("Cancel");
+    int besideClicks = 0;
+    beside.onClick = [&] { ++besideClicks; };
+    SelectorsVeilComponent veil;
+
+    window.root().addAndMakeVisible (beneath);
+    window.root().addAndMakeVisible (beside);
+    window.root().addChildComponent (veil);
+    beneath.setBounds (22, 100, 200, 40);
+    beside.setBounds (300, 480, 100, 40);
+    veil.setBounds (beneath.getBounds().expanded (4));
+
+    window.focus (beside);
+    veil.setVisible (true);
+    window.pump();
+
+    EXPECT_TRUE (beside.hasKeyboardFocus (false));
+    window.key (juce::KeyPress::returnKey);
+    EXPECT_EQ (besideClicks, 1);
+}
+
+TEST (Covers, AGateAboveAnotherKeepsTheFocus)
+{
+    UiWindow window (560, 540);
+    TermsGateComponent terms;
+    UpdateGateComponent update;
+    window.root().addChildComponent (terms);
+    window.root().addChildComponent (update);
+    terms.setBounds (window.root().getLocalBounds());
+    update.setBounds (window.root().getLocalBounds());
+
+    terms.show();
+    update.setVisible (true);
+    window.pump();
+    EXPECT_TRUE (update.hasKeyboardFocus (true));
+
+    update.setVisible (false);
+    window.pump();
+    EXPECT_TRUE (terms.hasKeyboardFocus (true));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Keeps the keyboard away from what a cover (a gate, a scrim, the veil) hides. A cover stops the
+    mouse by lying on top, but keys go to whichever component has the focus: a focused button
+    beneath a gate would still answer Return. So when the cover shows it takes the focus, focus
+    that later lands beneath it (a window regaining focus gives it back to the component that had
+    it) is taken back, and Tab moves only among the cover's own controls.
+
+    Owned by the cover it serves, as a member. The cover decides what happens to the keys that
+    reach it: a modal cover uses them all, the veil lets them go on to its owner. */
+class KeyboardCover : private juce::ComponentListener,
+                      private juce::FocusChangeListener,
+                      private juce::KeyListener
+{
+public:
+    enum class Extent
+    {
+        wholeWindow, // everything below it in the window is hidden, the components that hold it too
+        ownBounds    // only what lies under its bounds is hidden
+    };
+
+    KeyboardCover (juce::Component& cover, Extent extent);
+    ~KeyboardCover() override;
+
+    /** Whether a focused component lies beneath the cover (so its keys must not reach it). */
+    bool hides (const juce::Component* focused) const;
+
+private:
+    void claimFocusIfHidden();
+
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void globalFocusChanged (juce::Component* focused) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+
+    juce::Component& cover;
+    const Extent extent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardCover)
+};
