@@ -30,6 +30,20 @@ juce::String arrow()
     return fromUtf8 (u8" → ");
 }
 
+/** An answer body as text: UTF-16 when it starts with that byte-order mark (as JUCE reads text),
+    otherwise UTF-8 with broken sequences replaced, so no later string operation can read past it. */
+juce::String answerText (const juce::MemoryBlock& bytes)
+{
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff)))
+        return juce::String::createStringFromData (b, (int) size);
+
+    const size_t byteOrderMark = (size >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
+    return textFromUtf8 (b + byteOrderMark, size - byteOrderMark);
+}
+
 juce::var parseAnswer (const juce::String& body)
 {
     return parseJson (body);
@@ -285,7 +299,7 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
             }
             else if (answer.complete)
             {
-                response.body = juce::String::createStringFromData (answer.body.getData(), (int) answer.body.getSize());
+                response.body = answerText (answer.body);
             }
             else
             {
