@@ -18,14 +18,22 @@ const char* const soundFontFileName = "GeneralUser-GS.sf2";
 constexpr int drumChannel = 9;
 constexpr int channelCount = 16;
 
-// Far beyond any song, yet small enough that every time turns into a sample count without overflow.
-constexpr double longestSongSeconds = 1.0e9;
-
 /** JUCE's tempo-map conversion gives infinite or NaN times for some time divisions (an SMPTE
     division with no ticks per frame): such a file cannot be played. */
 bool isPlayableTime (double seconds)
 {
-    return std::isfinite (seconds) && seconds >= 0.0 && seconds <= longestSongSeconds;
+    return std::isfinite (seconds) && seconds >= 0.0;
+}
+
+/** A sample count, saturated below 2^63: a hostile file's times can lie beyond any count. */
+juce::int64 toSampleCount (double samples)
+{
+    constexpr double largest = 9.2e18;
+
+    if (! (samples > 0.0))
+        return 0;
+
+    return samples < largest ? (juce::int64) samples : (juce::int64) largest;
 }
 
 /** The loader's view of the file: reads stop as soon as the engine is being destroyed, so a
@@ -282,7 +290,7 @@ void PlaybackEngine::seek (double seconds)
         return;
 
     const auto clamped = juce::jlimit (0.0, getDurationSeconds(), seconds);
-    const auto samples = (juce::int64) (clamped * rate);
+    const auto samples = toSampleCount (clamped * rate);
 
     // The seek first, so that an audio thread that sees the new position also sees the seek.
     pendingSeek.store (samples);
@@ -513,7 +521,7 @@ void PlaybackEngine::releaseAllVoices (SoundFontSynth& s)
 
 juce::int64 PlaybackEngine::sampleTimeOf (const Event& event, double rate) const
 {
-    return (juce::int64) (event.timeSeconds * rate + 0.5);
+    return toSampleCount (event.timeSeconds * rate + 0.5);
 }
 
 void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
@@ -626,7 +634,7 @@ void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
 
         if (dispatching)
         {
-            if (renderPosition >= (juce::int64) ((list->durationSeconds + songTailSeconds) * rate))
+            if (renderPosition >= toSampleCount ((list->durationSeconds + songTailSeconds) * rate))
             {
                 playing.store (false);
                 renderPosition = 0;

@@ -731,3 +731,37 @@ TEST_F (PlaybackTest, ASeekIntoABandSongKeepsEveryInstrumentsProgram)
     render (10);
     EXPECT_EQ (soundingVoices(), (Heard { { 67, { 2, synth->findPreset (0, 0) } } }));
 }
+
+TEST_F (PlaybackTest, ASongLongerThanAnySampleCountSeeksAndEndsWithoutWrappingRound)
+{
+    // One tick a beat at the slowest tempo, and 45,000 of the longest deltas between note
+    // events: about 2 * 10^14 s, whose sample count at 48 kHz lies past 2^63.
+    juce::MemoryOutputStream track;
+    track.write ("\x00\xff\x51\x03\xff\xff\xff", 7);
+
+    for (int i = 0; i < 45000; ++i)
+        track.write (i % 2 == 0 ? "\xff\xff\xff\x7f\x90\x3c\x64" : "\xff\xff\xff\x7f\x80\x3c\x00", 7);
+
+    track.write ("\x00\xff\x2f\x00", 4);
+
+    juce::MemoryOutputStream file;
+    file.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x01MTrk", 18);
+    file.writeIntBigEndian ((int) track.getDataSize());
+    file << track.getMemoryBlock();
+
+    const auto song = folder.getChildFile ("endless.mid");
+    ASSERT_TRUE (song.replaceWithData (file.getData(), file.getDataSize()));
+
+    loadFont();
+    ASSERT_TRUE (engine->loadMidi (song, 0, false));
+    ASSERT_GT (engine->getDurationSeconds() * rate, 9.3e18);
+
+    engine->seek (engine->getDurationSeconds());
+    EXPECT_GT (engine->positionSamples.load(), (juce::int64) 1 << 62);
+
+    // Played from there, it ends at once, as any song does past its last note.
+    engine->play();
+    render (1);
+    EXPECT_FALSE (engine->playing.load());
+    EXPECT_EQ (engine->positionSamples.load(), 0);
+}
