@@ -245,17 +245,21 @@ void UiWindow::focus (juce::Component& c)
     pump();
 }
 
-bool UiWindow::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
+bool UiWindow::drop (const juce::ComponentPeer::DragInfo& info)
 {
-    juce::ComponentPeer::DragInfo info;
-    info.files = paths;
-    info.position = p;
-
     peer().handleDragMove (info);
     pump();
     const auto taken = peer().handleDragDrop (info);
     pump();
     return taken;
+}
+
+bool UiWindow::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
+{
+    juce::ComponentPeer::DragInfo info;
+    info.files = paths;
+    info.position = p;
+    return drop (info);
 }
 
 bool UiWindow::dropUriList (const juce::String& uriList, juce::Point<int> p)
@@ -268,12 +272,7 @@ bool UiWindow::dropText (const juce::String& text, juce::Point<int> p)
     juce::ComponentPeer::DragInfo info;
     info.text = text;
     info.position = p;
-
-    peer().handleDragMove (info);
-    pump();
-    const auto taken = peer().handleDragDrop (info);
-    pump();
-    return taken;
+    return drop (info);
 }
 
 void UiWindow::pump()
