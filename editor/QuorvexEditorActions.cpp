@@ -29,6 +29,8 @@ void QuorvexEditor::loadInput (const juce::File& file, const juce::String& title
     if (sessionState() == State::done || sessionState() == State::failed)
         cancelSession();
 
+    // A new input starts at the instrument step, even when it replaces one that had moved on.
+    showModeStep = false;
     processor.pendingInput.set (file, title, source);
     loadedCard.setInput (processor.pendingInput.input);
     updateInputArea();
@@ -146,6 +148,7 @@ void QuorvexEditor::checkYoutubeLink (const juce::String& videoId, const juce::S
                                             auto& p = editor->processor;
                                             const auto title = result.title.isNotEmpty() ? result.title : juce::String ("YouTube video");
                                             p.options.inputMode = qx::youtube;
+                                            editor->showModeStep = false;
                                             p.pendingInput.setYoutube (link, title, (double) result.duration);
                                             editor->loadedCard.setInput (p.pendingInput.input);
                                             card.setMessage ({}, false);
