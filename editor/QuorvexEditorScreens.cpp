@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/QuorvexProcessor.h"
+#include "ui/seams/UiClock.h"
 
 using State = qx::TranscriptionSession::State;
 
@@ -112,7 +113,7 @@ void QuorvexEditor::updateProgressScreen()
     if (progressScreen.sessionState != (int) state)
     {
         progressScreen.sessionState = (int) state;
-        progressScreen.stateSinceMs = juce::Time::getMillisecondCounterHiRes();
+        progressScreen.stateSinceMs = qx::uiNowMs();
     }
 
     progressScreen.repaint();

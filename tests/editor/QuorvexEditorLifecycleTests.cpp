@@ -130,6 +130,7 @@ TEST_F (EditorLifecycleTest, ANewWindowOfASignedInProcessorDoesNotAskTheKeyringA
 {
     openEditor();
     ASSERT_TRUE (editor->signedIn);
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return editor->avatarButton.getButtonText() == "D"; })) << "the restored account's initial";
     closeEditor();
 
     // With the stored entry gone, only the processor's own sign-in can open the window signed in.
@@ -198,4 +199,21 @@ TEST_F (EditorLifecycleTest, AWindowClosedWhileAnswersAreHeldIsNeverCalledBack)
     EXPECT_FALSE (processor->pendingInput.hasInput) << "the YouTube answer found no window";
     EXPECT_TRUE (processor->accountEmail.isEmpty()) << "the e-mail answer found no window";
     EXPECT_TRUE (everyProcessorCallbackEmpty (*processor));
+}
+
+TEST_F (EditorLifecycleTest, AJobRefusedAsExpiredWhileNoWindowWasOpenSignsOutOnOpening)
+{
+    processor->session.state = State::failed;
+    processor->session.statusText = QuorvexEditor::text ("Session expired — please sign in again");
+    processor->session.sessionExpired = true;
+
+    openEditor();
+    EXPECT_EQ (visibleChildren().joinIntoString (" "), "login");
+    EXPECT_FALSE (processor->auth.isSignedIn);
+    EXPECT_FALSE (tokenStored());
+    EXPECT_FALSE (processor->session.sessionExpired);
+
+    signInThroughForm();
+    EXPECT_FALSE (editor->errorScreen.isVisible()) << "a clean screen after signing in again";
+    EXPECT_TRUE (editor->dropZone.isVisible());
 }
