@@ -16,7 +16,13 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     launchSplash.statusText = text ("Starting…");
     resultTitleRow.setInterceptsMouseClicks (false, false);
     stepper.setInterceptsMouseClicks (false, false);
+   #if JUCE_LINUX
+    // JUCE 7 builds its X11 dragging hand from an embedded GIF whose decoder reads outside its
+    // table; the move cursor says the same without it.
+    dragOutCard.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+   #else
     dragOutCard.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+   #endif
 
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);

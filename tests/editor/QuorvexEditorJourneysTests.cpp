@@ -67,7 +67,9 @@ struct JourneyTest : EditorFixture
     void logOut()
     {
         window->click (editor->avatarButton);
+        ASSERT_TRUE (isVisibleInTree (editor->accountMenu)) << "the account menu opens";
         clickButton ("Log out");
+        ASSERT_TRUE (isVisibleInTree (editor->login)) << "Log out signs out";
     }
 };
 
