@@ -64,6 +64,23 @@ struct JourneyTest : EditorFixture
         window->pump();
     }
 
+    /** Arms a capture, plays the host's track until it records, stops it and waits for the take
+        to become the input; returns the take's file. */
+    juce::File captureTake()
+    {
+        selectTab (qx::capture);
+
+        // The card follows the engine on its own timer.
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return findButton (*editor, "Arm capture") != nullptr; }));
+        clickButton ("Arm capture");
+        renderBlocks (300, 0.5f, true);
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::capturing; }));
+        clickButton ("Stop capture");
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
+        window->pump();
+        return processor->pendingInput.input.file;
+    }
+
     void logOut()
     {
         window->click (editor->avatarButton);
@@ -193,13 +210,7 @@ TEST_F (JourneyTest, J2_AFailedCaptureJobShowsItsMessageOnTheCaptureCard)
     openEditor();
     editor->termsAccepted = true;
 
-    selectTab (qx::capture);
-    clickButton ("Arm capture");
-    renderBlocks (300, 0.5f, true);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::capturing; }));
-    clickButton ("Stop capture");
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
-    window->pump();
+    ASSERT_TRUE (captureTake().existsAsFile());
 
     hub->enqueue ("POST", "/api/conversion-app-create", 500, R"({"message":"The service is down"})");
     pressTranscribe();
@@ -217,22 +228,7 @@ TEST_F (JourneyTest, J2_ClearingOrSigningOutDeletesTheRecording)
     storeSignIn();
     openEditor();
 
-    const auto capture = [this]
-    {
-        selectTab (qx::capture);
-
-        // The card follows the engine on its own timer.
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return findButton (*editor, "Arm capture") != nullptr; }));
-        clickButton ("Arm capture");
-        renderBlocks (300, 0.5f, true);
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::capturing; }));
-        clickButton ("Stop capture");
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
-        window->pump();
-        return processor->pendingInput.input.file;
-    };
-
-    const auto first = capture();
+    const auto first = captureTake();
     ASSERT_TRUE (first.existsAsFile());
     auto* clear = findChild<LoadedCardComponent::ClearButton> (editor->loadedCard);
     ASSERT_NE (clear, nullptr);
@@ -241,7 +237,7 @@ TEST_F (JourneyTest, J2_ClearingOrSigningOutDeletesTheRecording)
     EXPECT_FALSE (first.existsAsFile());
     EXPECT_FALSE (processor->pendingInput.hasInput);
 
-    const auto second = capture();
+    const auto second = captureTake();
     ASSERT_TRUE (second.existsAsFile());
     logOut();
     EXPECT_FALSE (second.existsAsFile());
