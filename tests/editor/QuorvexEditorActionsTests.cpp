@@ -212,6 +212,9 @@ TEST_F (EditorActionsTest, TheAvatarShowsTheWholeFirstCharacterInUpperCase)
 
 TEST_F (EditorActionsTest, AnEmailAnswerFromAnEarlierSignInIsDropped)
 {
+    // The window's own first question is answered first.
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->accountEmail == FakeHub::demoEmail; }));
+
     hub->enqueue ("GET", "/api/user-find-one", FakeHub::Answer { 200, R"({"email":"old@orvanel.example"})", "application/json", 0, true });
     processor->accountEmail.clear();
     editor->updateAccountUi();

@@ -170,8 +170,9 @@ TEST_F (EditorLayoutTest, SpacePlaysTheResultButNotWhileTypingOrWithoutOne)
     dropFile();
     editor->loadedCard.beginRename();
     window->pump();
-    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    auto* field = findChild<juce::TextEditor> (editor->loadedCard, [] (juce::TextEditor& t) { return t.isVisible(); });
     ASSERT_NE (field, nullptr);
+    window->focus (*field);
     window->type (" x");
     EXPECT_TRUE (field->getText().endsWith (" x")) << "the space went into the field";
     EXPECT_FALSE (processor->playback.playing.load());
