@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "host/HostedEditor.h"
+#include "support/MessageLoop.h"
+
 // What a VST3 host sees of the built bundle, through JUCE's own VST3 hosting.
 namespace
 {
@@ -52,6 +57,67 @@ juce::File configFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvex/config.json");
 }
+
+juce::File logFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Orvanel/logs/orvanel.log");
+}
+
+/** Runs the host's message loop (which also carries the plug-in's window events) until the
+    condition holds or the time is up. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    return qx::test::runMessageLoopUntil (condition, timeoutMs);
+}
+
+bool logSays (const juce::String& text, int timeoutMs = 10000)
+{
+    return pumpUntil ([&] { return logFile().loadFileAsString().contains (text); }, timeoutMs);
+}
+
+/** The fake-hub program on a free loopback port, which the bundle is pointed at. */
+struct StandInService
+{
+    StandInService()
+    {
+        ready = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("hub-ready", ".txt");
+        if (hub.start (juce::StringArray { QX_FAKE_HUB, "--port", "0", "--ready-file", ready.getFullPathName(), "--transcribe-ms", "0" }, 0))
+            url = pumpUntil ([this] { return ready.getSize() > 0; }, 10000) ? ready.loadFileAsString().trim() : juce::String();
+        if (url.isNotEmpty())
+            setenv ("QX_HUB_URL", url.toRawUTF8(), 1);
+    }
+
+    ~StandInService()
+    {
+        unsetenv ("QX_HUB_URL");
+        hub.kill();
+        ready.deleteFile();
+    }
+
+    juce::ChildProcess hub;
+    juce::File ready;
+    juce::String url;
+};
+
+struct HostTransport final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (position);
+        info.setBpm (120.0);
+        return info;
+    }
+
+    bool playing = false;
+    juce::int64 position = 0;
+};
+
+// Where a user clicks in the plug-in's window at its opening size of 560 x 540: the sign-in
+// form, the capture tab and the capture card's Arm button.
+const juce::Point<int> emailField { 280, 298 }, passwordField { 280, 344 }, signInButton { 280, 396 },
+    captureTab { 279, 108 }, armButton { 280, 390 };
 } // namespace
 
 TEST (VST3Host, FindsTheBundleWithItsIdentity)
@@ -154,4 +220,95 @@ TEST (VST3Host, AudioPassesThroughBitIdentical)
     }
 
     instance->releaseResources();
+}
+
+TEST (VST3Host, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    StandInService service;
+    ASSERT_TRUE (service.url.isNotEmpty()) << "the stand-in service did not start";
+    configFile().getParentDirectory().createDirectory();
+    configFile().replaceWithText (R"({"onboardingSeen":true,"termsAccepted":true})");
+
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    HostTransport transport;
+    instance->setPlayHead (&transport);
+    instance->setRateAndBufferSizeDetails (rate, blockSize);
+    instance->prepareToPlay (rate, blockSize);
+
+    {
+        qx::test::HostedEditor hosted (*instance);
+        ASSERT_NE (hosted.editor(), nullptr);
+        ASSERT_TRUE (hosted.waitForPluginWindow (560, 540)) << "the plug-in's window never showed inside the host's";
+        EXPECT_EQ (hosted.pluginWindowArea().getWidth(), 560);
+        EXPECT_EQ (hosted.pluginWindowArea().getHeight(), 540);
+
+        // Signed in with the demo account through the sign-in form.
+        hosted.click (emailField);
+        hosted.type ("demo@orvanel.example");
+        hosted.click (passwordField);
+        hosted.type ("demo-password");
+        hosted.click (signInButton);
+        ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
+
+        // The capture tab, then the card's Arm button; the card shows it on its own timer, so a
+        // click that found no button yet is made again.
+        hosted.click (captureTab);
+        ASSERT_TRUE (pumpUntil ([&] {
+            hosted.click (armButton);
+            return logSays ("capture: armed", 500);
+        }, 8000)) << logFile().loadFileAsString();
+
+        // The host plays a known signal, the same on both channels, then stops.
+        juce::Array<float> fed;
+        juce::MidiBuffer midi;
+        transport.playing = true;
+        for (int block = 0; block < 220; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto n = block * blockSize + i;
+                const auto sample = 0.5f * std::sin ((float) n * 0.0627f) + 0.25f * std::sin ((float) n * 0.0031f);
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+                fed.add (sample);
+            }
+            instance->processBlock (buffer, midi);
+            transport.position += blockSize;
+        }
+        transport.playing = false;
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        instance->processBlock (silence, midi);
+        ASSERT_TRUE (logSays ("capture: finished")) << logFile().loadFileAsString();
+
+        // The take: mono 16-bit at the host's rate, holding exactly the samples the host played.
+        const auto captures = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .findChildFiles (juce::File::findFiles, true, "*.wav");
+        ASSERT_EQ (captures.size(), 1);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (captures[0].createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        EXPECT_EQ (reader->sampleRate, rate);
+        ASSERT_EQ (reader->lengthInSamples, (juce::int64) fed.size());
+
+        juce::AudioBuffer<float> take (1, fed.size());
+        reader->read (&take, 0, fed.size(), 0, true, false);
+        int wrong = 0;
+        for (int i = 0; i < fed.size(); ++i)
+            if (std::abs (take.getSample (0, i) - fed[i]) > 1.0f / 32768.0f)
+                ++wrong;
+        EXPECT_EQ (wrong, 0) << "samples that differ from the host's by more than one 16-bit step";
+    }
+
+    instance->releaseResources();
+    configFile().deleteFile();
 }
