@@ -248,13 +248,19 @@ TEST (VST3Host, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
         EXPECT_EQ (hosted.pluginWindowArea().getWidth(), 560);
         EXPECT_EQ (hosted.pluginWindowArea().getHeight(), 540);
 
-        // Signed in with the demo account through the sign-in form.
-        hosted.click (emailField);
-        hosted.type ("demo@orvanel.example");
-        hosted.click (passwordField);
-        hosted.type ("demo-password");
-        hosted.click (signInButton);
-        ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
+        // Signed in with the demo account through the sign-in form, unless the keyring still
+        // holds an earlier run's sign-in, which the window restores as it opens (before it asks
+        // for the app version).
+        ASSERT_TRUE (logSays ("api: version check")) << logFile().loadFileAsString();
+        if (! logFile().loadFileAsString().contains ("auth: session restored"))
+        {
+            hosted.click (emailField);
+            hosted.type ("demo@orvanel.example");
+            hosted.click (passwordField);
+            hosted.type ("demo-password");
+            hosted.click (signInButton);
+            ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
+        }
 
         // The capture tab, then the card's Arm button; the card shows it on its own timer, so a
         // click that found no button yet is made again.
