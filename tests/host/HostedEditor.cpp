@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace qx::test
 {
@@ -162,6 +163,39 @@ void HostedEditor::click (juce::Point<int> p)
     pumpFor (30);
     runTool ({ "xdotool", "click", "1" });
     pumpFor (30);
+}
+
+juce::Image HostedEditor::snapshot() const
+{
+    const auto area = pluginWindowArea();
+    if (area.isEmpty())
+        return {};
+
+    auto* image = XGetImage (display(), (Window) pluginWindow, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto p = XGetPixel (image, x, y);
+            pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff), (juce::uint8) (p & 0xff)));
+        }
+
+    XDestroyImage (image);
+    return result;
+}
+
+void HostedEditor::resizeHostWindow (int width, int height)
+{
+    if (topLevel == nullptr || hostEditor == nullptr)
+        return;
+
+    hostEditor->setSize (width, height);
+    topLevel->setSize (hostEditor->getWidth(), hostEditor->getHeight());
+    pumpFor (50);
 }
 
 void HostedEditor::type (const juce::String& text)

@@ -30,6 +30,13 @@ public:
     /** Types text as key presses, for the window under the pointer. */
     void type (const juce::String& text);
 
+    /** What the plug-in's window shows on the screen, in physical pixels. */
+    juce::Image snapshot() const;
+
+    /** Resizes the host's window as a user dragging its edge would; the plug-in's view follows
+        within its limits. */
+    void resizeHostWindow (int width, int height);
+
 private:
     juce::AudioProcessorEditor* hostEditor = nullptr;
     std::unique_ptr<juce::Component> topLevel;

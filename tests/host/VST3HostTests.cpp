@@ -114,6 +114,17 @@ struct HostTransport final : juce::AudioPlayHead
     juce::int64 position = 0;
 };
 
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 // Where a user clicks in the plug-in's window at its opening size of 560 x 540: the sign-in
 // form, the capture tab and the capture card's Arm button.
 const juce::Point<int> emailField { 280, 298 }, passwordField { 280, 344 }, signInButton { 280, 396 },
@@ -316,5 +327,100 @@ TEST (VST3Host, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
     }
 
     instance->releaseResources();
+    configFile().deleteFile();
+}
+
+TEST (VST3Host, AtAContentScaleOfTwoTheEditorOpensAtTwiceItsSizeDrawnAtThatResolution)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    StandInService service;
+    ASSERT_TRUE (service.url.isNotEmpty()) << "the stand-in service did not start";
+    configFile().getParentDirectory().createDirectory();
+    configFile().replaceWithText (R"({"onboardingSeen":true,"termsAccepted":true})");
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const auto physical = [] (int logical) { return logical * 2; };
+    {
+        // The host's content scale reaches the plug-in through the view's scale support.
+        qx::test::HostedEditor hosted (*instance);
+        ASSERT_NE (hosted.editor(), nullptr);
+        hosted.editor()->setScaleFactor (2.0f);
+        ASSERT_TRUE (hosted.waitForPluginWindow (physical (560), physical (540))) << "never twice its size";
+        EXPECT_EQ (hosted.pluginWindowArea().getWidth(), physical (560));
+        EXPECT_EQ (hosted.pluginWindowArea().getHeight(), physical (540));
+        ASSERT_TRUE (logSays ("api: version check"));
+
+        // In proportion: the sign-in form lies at twice its place, and takes the user's clicks
+        // and keys there.
+        if (! logFile().loadFileAsString().contains ("auth: session restored"))
+        {
+            hosted.click (emailField * 2);
+            hosted.type ("demo@orvanel.example");
+            hosted.click (passwordField * 2);
+            hosted.type ("demo-password");
+            hosted.click (signInButton * 2);
+            ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
+        }
+
+        // Drawn at that resolution, not drawn at 1x and blown up: a blown-up picture is made of
+        // 2 x 2 blocks of one colour, while text and edges drawn at 2x are not.
+        // The signed-in window, once it has settled.
+        ASSERT_TRUE (logSays ("GET /api/user-find-one"));
+        juce::Image shot;
+        ASSERT_TRUE (pumpUntil ([&] {
+            auto next = hosted.snapshot();
+            const auto same = ! shot.isNull() && ! next.isNull() && sameImage (shot, next);
+            shot = next;
+            return same;
+        }));
+        int finerBlocks = 0, blocks = 0;
+        for (int y = 0; y + 1 < shot.getHeight(); y += 2)
+            for (int x = 0; x + 1 < shot.getWidth(); x += 2)
+            {
+                const auto a = shot.getPixelAt (x, y);
+                ++blocks;
+                for (const auto& other : { shot.getPixelAt (x + 1, y), shot.getPixelAt (x, y + 1), shot.getPixelAt (x + 1, y + 1) })
+                    if (std::abs (a.getBrightness() - other.getBrightness()) > 0.1f)
+                    {
+                        ++finerBlocks;
+                        break;
+                    }
+            }
+        EXPECT_GT (finerBlocks, blocks / 200) << "the window looks like a 1x picture blown up";
+        const auto sheet = juce::File (QX_TEST_OUTPUT_DIR).getChildFile ("vst3-editor-content-scale-2.png");
+        sheet.getParentDirectory().createDirectory();
+        sheet.deleteFile();
+        if (auto stream = sheet.createOutputStream())
+            juce::PNGImageFormat().writeImageToStream (shot, *stream);
+
+        // The limits hold in logical pixels: the smallest and largest windows at this scale are
+        // twice those at a scale of 1 (at least 460 x 420, at most 1600 x 1200).
+        const auto extremes = [&] (int scale)
+        {
+            std::pair<juce::Rectangle<int>, juce::Rectangle<int>> found;
+            hosted.resizeHostWindow (100, 100);
+            pumpUntil ([&] { return hosted.pluginWindowArea().getWidth() == 460 * scale; }, 5000);
+            found.first = hosted.pluginWindowArea();
+            hosted.resizeHostWindow (5000, 5000);
+            pumpUntil ([&] { return hosted.pluginWindowArea().getWidth() == 1600 * scale; }, 5000);
+            found.second = hosted.pluginWindowArea();
+            return found;
+        };
+        const auto [smallestAtTwo, largestAtTwo] = extremes (2);
+        hosted.editor()->setScaleFactor (1.0f);
+        const auto [smallestAtOne, largestAtOne] = extremes (1);
+        EXPECT_EQ (smallestAtOne.getWidth(), 460);
+        EXPECT_GE (smallestAtOne.getHeight(), 420);
+        EXPECT_EQ (largestAtOne.getWidth(), 1600);
+        EXPECT_EQ (largestAtOne.getHeight(), 1200);
+        EXPECT_EQ (smallestAtTwo.getWidth(), 2 * smallestAtOne.getWidth());
+        EXPECT_EQ (smallestAtTwo.getHeight(), 2 * smallestAtOne.getHeight());
+        EXPECT_EQ (largestAtTwo.getWidth(), 2 * largestAtOne.getWidth());
+        EXPECT_EQ (largestAtTwo.getHeight(), 2 * largestAtOne.getHeight());
+    }
+
     configFile().deleteFile();
 }
