@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/Utf8Text.h"
 #include "editor/QuorvexEditor.h"
+#include "ui/DesktopScale.h"
 
 QuorvexProcessor::QuorvexProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -84,6 +85,12 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 void QuorvexProcessor::configureForWrapper()
 {
     playback.setUseOwnOutputDevice (wrapperType != wrapperType_Standalone);
+
+    // The standalone program's windows follow the desktop's scale; a plug-in's follow the host's
+    // content scale instead.
+    if (wrapperType == wrapperType_Standalone)
+        if (const auto scale = qx::missingDesktopScale(); scale > 1)
+            juce::Desktop::getInstance().setGlobalScaleFactor ((float) scale);
 
     if (startupLogged)
         return;

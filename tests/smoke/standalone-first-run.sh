@@ -6,20 +6,23 @@
 # the result. Checked by the log's session lines, the window's size in physical pixels and a
 # screenshot in the output folder. Every wait polls a condition, with a bound.
 #
-#   standalone-first-run.sh <standalone program> <fake-hub program> <output folder> [scale]
+#   standalone-first-run.sh <standalone program> <fake-hub program> <output folder> [scale[-xft]]
 #
 # Run it under tools/with-test-services, which gives it a display, a D-Bus session and a keyring
 # of its own.
 #
 # With scale 2 the display is a high-density desktop's, as GNOME publishes it: Xft.dpi 192 in the
 # X resources and Gdk/WindowScalingFactor 2 through an XSETTINGS manager (xsettingsd), which is
-# what JUCE 7 reads on Linux; the window must then open at twice its size with the user's clicks
-# landing at twice the editor's coordinates, and its size limits hold in logical pixels.
+# what JUCE 7 reads on Linux. With 2-xft only the font resolution says so (Xft.dpi 192, as other
+# desktops set it), which JUCE 7 ignores and the program reads itself. Either way the window must
+# open at twice its size with the user's clicks landing at twice the editor's coordinates, and
+# its size limits hold in logical pixels.
 set -u
 program=$1
 fakehub=$2
 output=$3
-scale=${4:-1}
+mode=${4:-1}
+scale=${mode%-xft}
 title="Orvanel Transcription Plugin"
 editor_w=560
 editor_h=540
@@ -37,12 +40,12 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config TMPDIR=$home
 log=$home/.config/Orvanel/logs/orvanel.log
 
 fail() {
-    echo "standalone first run (scale $scale): $1" >&2
+    echo "standalone first run ($mode): $1" >&2
     echo "--- log" >&2
     cat "$log" >&2 2>/dev/null
     echo "--- program" >&2
     tail -20 "$home/app.log" >&2 2>/dev/null
-    [ -n "${DISPLAY:-}" ] && import -window root "$output/standalone-first-run-failed-x$scale.png" 2>/dev/null
+    [ -n "${DISPLAY:-}" ] && import -window root "$output/standalone-first-run-failed-$mode.png" 2>/dev/null
     exit 1
 }
 
@@ -70,7 +73,8 @@ mkdir -p "$output"
 # publish, which JUCE needs before it reads the scale. The manager starts first: it keeps a
 # connection open, so the server does not reset (and forget the root's properties) when the
 # short-lived tools below disconnect.
-printf 'Gdk/WindowScalingFactor %d\nXft/DPI %d\n' "$scale" $((96 * scale * 1024)) >"$home/xsettingsd.conf"
+printf 'Xft/DPI %d\n' $((96 * scale * 1024)) >"$home/xsettingsd.conf"
+[ "$mode" = "$scale" ] && printf 'Gdk/WindowScalingFactor %d\n' "$scale" >>"$home/xsettingsd.conf"
 xsettingsd -c "$home/xsettingsd.conf" >"$home/xsettingsd.log" 2>&1 &
 pids+=($!)
 wait_until 10 grep -q "Took ownership" "$home/xsettingsd.log" || fail "xsettingsd did not start"
@@ -184,7 +188,7 @@ wait_until 20 log_has "session: done" || fail "the job never finished"
 grep -q '"termsAccepted": *true' "$home/.config/Quorvex/config.json" || fail "the rights confirmation was not kept"
 
 # The result screen, once it stops changing.
-shot=$output/standalone-first-run-x$scale.png
+shot=$output/standalone-first-run-$mode.png
 import -window "$window" "$home/a.png" 2>/dev/null
 for _ in $(seq 1 20); do
     sleep 0.2
@@ -221,5 +225,5 @@ wait_until 5 smallest || fail "dragged to its smallest, the window is ${WIDTH}x$
 kill -INT "$app"
 wait_until 10 bash -c "! kill -0 $app 2>/dev/null" || fail "the program did not quit"
 app=
-echo "standalone first run at scale $scale: signed in, chose a file, agreed, reached the result ($shot)"
+echo "standalone first run ($mode): signed in, chose a file, agreed, reached the result ($shot)"
 exit 0
