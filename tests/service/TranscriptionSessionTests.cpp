@@ -296,6 +296,43 @@ TEST (TranscriptionSessionJobFolder, OnlyPlainIdentifiersNameAFolder)
     }
 }
 
+TEST (TranscriptionSessionJobFolder, MidiFileNamesFitInTwoHundredFiftyFiveBytesCutAtWholeCharacters)
+{
+    const auto repeat = [] (const char* piece, int times)
+    {
+        juce::String s;
+        for (int i = 0; i < times; ++i)
+            s << utf8 (piece);
+        return s;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String title;
+        const char* ending;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "a short title", "My Song", ".mid", "My Song-piano.mid" },
+        { "characters no file name may hold", "a/b:c?d", ".mid", "abcd-piano.mid" },
+        { "128 CJK characters", repeat ("\xe9\x9f\xb3", 128), ".mid", repeat ("\xe9\x9f\xb3", 81) + "-piano.mid" },
+        { "emoji", repeat ("\xf0\x9f\x8e\xb9", 100), "-quantized.mid", repeat ("\xf0\x9f\x8e\xb9", 58) + "-piano-quantized.mid" },
+        { "ASCII past the framework's 128", juce::String::repeatedString ("x", 300), ".mid", juce::String::repeatedString ("x", 128) + "-piano.mid" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = qx::jobMidiFileName (c.title, "pianomorv", c.ending);
+        EXPECT_EQ (str (name), str (c.expected)) << c.name;
+        EXPECT_LE (name.getNumBytesAsUTF8(), 255u) << c.name;
+        EXPECT_EQ (qx::jobMidiFile ("conv-7", c.title, "pianomorv", c.ending), qx::jobFolderFor ("conv-7").getChildFile (c.expected)) << c.name;
+    }
+
+    EXPECT_EQ (qx::jobMidiFile ("../up", "Song", "pianomorv"), juce::File());
+}
+
 //==============================================================================
 TEST_F (SessionTest, FileJobRunsFromCreateToTheMidiFileInItsFolder)
 {
