@@ -57,7 +57,9 @@ juce::File jobFolderFor (const juce::String& conversionId)
 
 juce::String jobMidiFileName (const juce::String& title, const juce::String& appName, const juce::String& ending)
 {
-    constexpr int maxNameBytes = 255;
+    // A name takes 255 bytes; a whole write goes through a sibling named with 13 more ("_temp" and
+    // eight hex digits), which must fit too.
+    constexpr int maxNameBytes = 255 - 13;
     const auto tail = "-" + slugForApp (appName) + ending;
     const auto budget = maxNameBytes - (int) tail.getNumBytesAsUTF8();
 

@@ -21,9 +21,9 @@ juce::File jobFolderFor (const juce::String& conversionId);
 
 /** The name of a job's MIDI file in its job folder: the title made legal as a file name, "-",
     the app's slug, then the ending (".mid", "-quantized.mid"). The title loses whole characters
-    from its end until the name fits in 255 bytes of UTF-8, the longest name a file system here
-    takes (a title of 128 CJK characters or emoji is up to 512 bytes). The session and the
-    history both name files by it, so each finds what the other wrote. */
+    from its end until the name, and the temporary sibling it is written through, fit in the 255
+    bytes of UTF-8 a file name may take (a title of 128 CJK characters or emoji is up to 512
+    bytes). The session and the history both name files by it, so each finds the other's files. */
 juce::String jobMidiFileName (const juce::String& title, const juce::String& appName, const juce::String& ending);
 
 /** That file in the conversion's job folder; an empty File when there is no trusted folder. */

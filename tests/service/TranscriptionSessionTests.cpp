@@ -296,7 +296,7 @@ TEST (TranscriptionSessionJobFolder, OnlyPlainIdentifiersNameAFolder)
     }
 }
 
-TEST (TranscriptionSessionJobFolder, MidiFileNamesFitInTwoHundredFiftyFiveBytesCutAtWholeCharacters)
+TEST (TranscriptionSessionJobFolder, MidiFileNamesAreCutAtWholeCharactersToWhatAFileNameHolds)
 {
     const auto repeat = [] (const char* piece, int times)
     {
@@ -317,8 +317,8 @@ TEST (TranscriptionSessionJobFolder, MidiFileNamesFitInTwoHundredFiftyFiveBytesC
     const Case cases[] = {
         { "a short title", "My Song", ".mid", "My Song-piano.mid" },
         { "characters no file name may hold", "a/b:c?d", ".mid", "abcd-piano.mid" },
-        { "128 CJK characters", repeat ("\xe9\x9f\xb3", 128), ".mid", repeat ("\xe9\x9f\xb3", 81) + "-piano.mid" },
-        { "emoji", repeat ("\xf0\x9f\x8e\xb9", 100), "-quantized.mid", repeat ("\xf0\x9f\x8e\xb9", 58) + "-piano-quantized.mid" },
+        { "128 CJK characters", repeat ("\xe9\x9f\xb3", 128), ".mid", repeat ("\xe9\x9f\xb3", 77) + "-piano.mid" },
+        { "emoji", repeat ("\xf0\x9f\x8e\xb9", 100), "-quantized.mid", repeat ("\xf0\x9f\x8e\xb9", 55) + "-piano-quantized.mid" },
         { "ASCII past the framework's 128", juce::String::repeatedString ("x", 300), ".mid", juce::String::repeatedString ("x", 128) + "-piano.mid" },
     };
 
@@ -326,8 +326,10 @@ TEST (TranscriptionSessionJobFolder, MidiFileNamesFitInTwoHundredFiftyFiveBytesC
     {
         const auto name = qx::jobMidiFileName (c.title, "pianomorv", c.ending);
         EXPECT_EQ (str (name), str (c.expected)) << c.name;
-        EXPECT_LE (name.getNumBytesAsUTF8(), 255u) << c.name;
-        EXPECT_EQ (qx::jobMidiFile ("conv-7", c.title, "pianomorv", c.ending), qx::jobFolderFor ("conv-7").getChildFile (c.expected)) << c.name;
+        const auto file = qx::jobMidiFile ("conv-7", c.title, "pianomorv", c.ending);
+        EXPECT_EQ (file, qx::jobFolderFor ("conv-7").getChildFile (c.expected)) << c.name;
+        EXPECT_TRUE (qx::writeJobFile (file, juce::MemoryBlock ("MThd", 4))) << c.name;
+        EXPECT_TRUE (file.existsAsFile()) << c.name;
     }
 
     EXPECT_EQ (qx::jobMidiFile ("../up", "Song", "pianomorv"), juce::File());
