@@ -3,6 +3,7 @@
 #include "core/TempFolder.h"
 #include "support/ApiClientFixture.h"
 #include "support/AudioFiles.h"
+#include "support/FileTree.h"
 
 #include <gmock/gmock.h>
 
@@ -11,6 +12,7 @@
 
 using qx::TranscriptionSession;
 using qx::test::FakeHub;
+using qx::test::filesUnder;
 using State = qx::TranscriptionSession::State;
 using ::testing::ElementsAre;
 
@@ -60,18 +62,6 @@ qx::ConversionOptions optionsFor (const juce::String& appName, int mode = qx::Mo
     options.mode = (qx::Mode) mode;
     options.arrangedDifficulty = "intermediate";
     return options;
-}
-
-/** Every file under a folder, as relative paths, to see that nothing was written. */
-juce::StringArray filesUnder (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getRelativePathFrom (folder));
-
-    names.sort (false);
-    return names;
 }
 
 const auto transcriptionFailedText = utf8 (u8"The transcription service failed — please try again");

@@ -2,12 +2,15 @@
 
 #include "core/TempFolder.h"
 #include "service/TranscriptionSession.h"
+#include "HistoryFixtures.h"
 #include "support/ApiClientFixture.h"
+#include "support/FileTree.h"
 
 #include <optional>
 
 using qx::HistoryMidiFetchResult;
 using qx::test::FakeHub;
+using qx::test::filesUnder;
 using qx::test::str;
 using qx::test::utf8;
 
@@ -15,12 +18,7 @@ namespace
 {
 qx::ConversionHistoryItem itemFor (const juce::String& id, const juce::String& title, const juce::String& app)
 {
-    qx::ConversionHistoryItem item;
-    item.id = id;
-    item.title = title;
-    item.appName = app;
-    item.hasKeyObject = true;
-    return item;
+    return qx::test::historyItem (id, title, app);
 }
 
 std::string bytesOf (const juce::File& file)
@@ -28,18 +26,6 @@ std::string bytesOf (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
-
-/** Every file under a folder, to see that nothing was written. */
-juce::StringArray filesUnder (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getRelativePathFrom (folder));
-
-    names.sort (false);
-    return names;
 }
 
 struct HistoryMidiFetchTest : qx::test::ApiClientTest
