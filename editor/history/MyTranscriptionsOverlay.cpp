@@ -1,6 +1,7 @@
 #include "editor/history/MyTranscriptionsOverlay.h"
 
 #include "ui/BrandFonts.h"
+#include "ui/DragHandCursor.h"
 #include "ui/InstrumentIcons.h"
 #include "ui/Palette.h"
 #include "ui/seams/ExternalFileDrag.h"
@@ -390,7 +391,7 @@ MyTranscriptionsOverlay::Row::Row (MyTranscriptionsOverlay& o, const qx::Convers
         dragButton.setButtonText (utf8Text (u8"⠿ Drag out"));
         // The press and the drag belong to the row, which starts the drag.
         dragButton.setInterceptsMouseClicks (false, false);
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (dragHandCursor());
     }
     else
     {

@@ -2,6 +2,7 @@
 
 #include "HistoryFixtures.h"
 #include "support/MessageLoop.h"
+#include "ui/DragHandCursor.h"
 
 using namespace qx::test;
 
@@ -90,6 +91,9 @@ TEST (HistoryScreensSheet, ShowsEveryState)
     runMessageLoopUntil ([&] { return overlay.panel.nowPlayingBar.positionSeconds > 100.0; }, 1000);
     window.pump();
     sheet.add ("small window with the bar", window.snapshot().getClippedImage (overlay.getBounds()));
+
+    const auto cursor = dragHandCursorImage();
+    sheet.add ("a row's drag cursor, four times", cursor.rescaled (cursor.getWidth() * 2, cursor.getHeight() * 2, juce::Graphics::lowResamplingQuality));
 
     const auto written = sheet.write();
     EXPECT_TRUE (written.existsAsFile());
