@@ -2,6 +2,7 @@
 
 #include "core/AsciiText.h"
 #include "core/Log.h"
+#include "core/SafeFileWrite.h"
 #include "core/TempFolder.h"
 
 namespace qx
@@ -57,9 +58,9 @@ juce::File jobFolderFor (const juce::String& conversionId)
 
 juce::String jobMidiFileName (const juce::String& title, const juce::String& appName, const juce::String& ending)
 {
-    // A name takes 255 bytes; a whole write goes through a sibling named with 13 more ("_temp" and
-    // eight hex digits), which must fit too.
-    constexpr int maxNameBytes = 255 - 13;
+    // A name takes 255 bytes. A whole write goes through a hidden sibling named with 14 more (".",
+    // "_temp" and eight hex digits), and two spare for the number added when that name is taken.
+    constexpr int maxNameBytes = 255 - 16;
     const auto tail = "-" + slugForApp (appName) + ending;
     const auto budget = maxNameBytes - (int) tail.getNumBytesAsUTF8();
 
@@ -90,7 +91,7 @@ bool writeJobFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     return file != juce::File()
            && file.getParentDirectory().createDirectory().wasOk()
-           && file.replaceWithData (bytes.getData(), bytes.getSize());
+           && writeFileSafely (file, bytes);
 }
 
 //==============================================================================

@@ -307,8 +307,8 @@ TEST (TranscriptionSessionJobFolder, MidiFileNamesAreCutAtWholeCharactersToWhatA
     const Case cases[] = {
         { "a short title", "My Song", ".mid", "My Song-piano.mid" },
         { "characters no file name may hold", "a/b:c?d", ".mid", "abcd-piano.mid" },
-        { "128 CJK characters", repeat ("\xe9\x9f\xb3", 128), ".mid", repeat ("\xe9\x9f\xb3", 77) + "-piano.mid" },
-        { "emoji", repeat ("\xf0\x9f\x8e\xb9", 100), "-quantized.mid", repeat ("\xf0\x9f\x8e\xb9", 55) + "-piano-quantized.mid" },
+        { "128 CJK characters", repeat ("\xe9\x9f\xb3", 128), ".mid", repeat ("\xe9\x9f\xb3", 76) + "-piano.mid" },
+        { "emoji", repeat ("\xf0\x9f\x8e\xb9", 100), "-quantized.mid", repeat ("\xf0\x9f\x8e\xb9", 54) + "-piano-quantized.mid" },
         { "ASCII past the framework's 128", juce::String::repeatedString ("x", 300), ".mid", juce::String::repeatedString ("x", 128) + "-piano.mid" },
     };
 
