@@ -51,6 +51,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
 
     addChildComponent (updateBanner);
     addChildComponent (onboarding);
+    addChildComponent (historyOverlay);
 
     login.signupUrl = qx::loadAppSettings().hubUrl + "/auth/signup";
 
@@ -62,6 +63,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     statusLabel.setJustificationType (juce::Justification::centredRight);
 
     installCallbacks();
+    installHistoryCallbacks();
 
     configPanel.setOptions (processor.options);
     updatePanelEnablement();

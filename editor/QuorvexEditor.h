@@ -3,6 +3,7 @@
 #include "core/PendingInput.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/history/MyTranscriptionsOverlay.h"
 #include "editor/results/DragOutCardComponent.h"
 #include "editor/results/MidiVariantToggleComponent.h"
 #include "editor/results/PianoRollComponent.h"
@@ -103,6 +104,12 @@ public:
     void showTransientStatus (const juce::String& text);
     juce::File currentResultMidiFile() const;
     void reloadResultMidi();
+
+    // History (QuorvexEditorHistory.cpp).
+    void openMyTranscriptions();
+    void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady);
+    void toggleHistoryPlayback (const qx::ConversionHistoryItem& item);
+    void stopHistoryPlayback();
     void loadIntoPlayer (const juce::File& file);
     void togglePlayback();
 
@@ -116,6 +123,7 @@ private:
     void installInputCallbacks();
     void installResultCallbacks();
     void installGateCallbacks();
+    void installHistoryCallbacks();
     void resyncWithProcessor();
 
     // The facts every screen rule reads.
@@ -175,6 +183,10 @@ public:
     UpdateBannerComponent updateBanner;
     TermsGateComponent termsGate;
     OnboardingOverlayComponent onboarding;
+    MyTranscriptionsOverlay historyOverlay;
+
+    /** Counts the history's play presses and the stops: a file arriving for an older one plays nothing. */
+    int historyPlayRequest = 0;
     UpdateGateComponent updateGate;
 
 private:

@@ -314,8 +314,10 @@ void QuorvexEditor::showSignedOutUi()
     signedIn = false;
 
     for (auto* c : std::initializer_list<juce::Component*> { &dropZone, &inputModeRow, &youtubeInput, &stepper, &configPanel,
-                                                             &loadedCard, &headerLogo, &avatarButton, &accountMenu })
+                                                             &loadedCard, &headerLogo, &avatarButton, &accountMenu, &historyOverlay })
         c->setVisible (false);
+
+    stopHistoryPlayback();
 
     accountMenu.setTranscriptionCount (-1);
 
