@@ -354,3 +354,26 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
             window->click (overlay().panel.closeButton);
     }
 }
+
+TEST_F (HistoryTest, EscapeAndAPressBesideTheCardCloseTheOverlayAndGiveThePlayerBack)
+{
+    for (const auto byKey : { true, false })
+    {
+        SCOPED_TRACE (byKey ? "Escape" : "a press beside the card");
+        openHistory();
+        ASSERT_TRUE (waitForRows (2));
+        window->click (row (0).playButton);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load(); }));
+        EXPECT_NE (processor->playback.getDurationSeconds(), resultLength);
+
+        if (byKey)
+            EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+        else
+            window->click ({ 4, editor->getHeight() / 2 });
+
+        EXPECT_FALSE (overlay().isVisible());
+        EXPECT_FALSE (processor->playback.playing.load());
+        EXPECT_EQ (editor->nowPlayingConversionId, juce::String());
+        EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
+    }
+}
