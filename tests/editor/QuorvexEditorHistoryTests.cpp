@@ -106,6 +106,16 @@ struct HistoryTest : EditorFixture
         return (double) processor->playback.positionSamples.load() / processor->playback.sampleRate.load();
     }
 
+    /** After a sign-out: a new window over the stored sign-in, with the result in the player. */
+    void signInAgain()
+    {
+        storeSignIn();
+        closeEditor();
+        openEditor();
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+        finishJob ("bassmorv");
+    }
+
     double resultLength = 0.0;
 };
 
@@ -258,12 +268,7 @@ TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)
         SCOPED_TRACE (onTheList ? "the list" : "the MIDI file");
 
         if (! editor->signedIn)
-        {
-            storeSignIn();
-            closeEditor();
-            openEditor();
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
-        }
+            signInAgain();
 
         // A job is running when the answer comes.
         processor->session.start (writeAudio ("take.wav"), "take", processor->options);
@@ -303,13 +308,7 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
         SCOPED_TRACE (how);
 
         if (! editor->signedIn)
-        {
-            storeSignIn();
-            closeEditor();
-            openEditor();
-            ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
-            finishJob ("bassmorv");
-        }
+            signInAgain();
 
         openHistory();
         ASSERT_TRUE (waitForRows (2));
