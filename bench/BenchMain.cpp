@@ -2,8 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-// The benchmark programs run with the framework set up, as the plug-in does, so that message
-// thread deliveries work.
+// The benchmark programs run with JUCE's message manager and desktop, as the plug-in does.
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;

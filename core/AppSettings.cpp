@@ -1,5 +1,7 @@
 #include "core/AppSettings.h"
 #include "core/Json.h"
+#include "core/SafeFileWrite.h"
+#include "core/Utf8Text.h"
 
 #include <algorithm>
 
@@ -18,10 +20,21 @@ juce::String defaultHubUrl()
     return QX_DEFAULT_HUB_URL;
 }
 
+/** The text of config.json; "" when it is missing, a folder or too large to be settings. */
+static juce::String readSettingsText (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) maximumJsonBytes || ! file.loadFileAsData (bytes))
+        return {};
+
+    return textFromUtf8 (bytes.getData(), bytes.getSize());
+}
+
 AppSettings parseAppSettings (const juce::String& text)
 {
     AppSettings settings;
-    const auto parsed = juce::JSON::parse (text);
+    const auto parsed = parseJson (text);
 
     if (! isJsonObject (parsed))
         return settings;
@@ -38,7 +51,7 @@ AppSettings loadAppSettings()
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("QX_HUB_URL", {});
     const auto file = configFile();
 
-    auto settings = file.existsAsFile() ? parseAppSettings (file.loadFileAsString()) : AppSettings {};
+    auto settings = parseAppSettings (readSettingsText (file));
     settings.hubUrl = pickHubUrl (fromEnvironment, settings.hubUrl);
     return settings;
 }
@@ -151,7 +164,7 @@ juce::String environmentName (const AppSettings& settings)
 //==============================================================================
 static juce::String withKey (const juce::String& json, const juce::Identifier& key, const juce::var& value)
 {
-    auto parsed = juce::JSON::parse (json);
+    auto parsed = parseJson (json);
 
     if (! isJsonObject (parsed))
         parsed = juce::var (new juce::DynamicObject());
@@ -181,10 +194,8 @@ static void saveSetting (Transform&& transform)
     const auto file = configFile();
     file.getParentDirectory().createDirectory();
 
-    const auto current = file.existsAsFile() ? file.loadFileAsString() : juce::String();
-
-    // replaceWithText writes a temporary file beside config.json and moves it into place.
-    file.replaceWithText (transform (current), false, false, "\r\n");
+    // The old file stays as it was unless the new text was written in full.
+    writeTextFileSafely (file, transform (readSettingsText (file)), "\r\n");
 }
 
 void saveLastInstrumentSlug (const juce::String& slug)

@@ -56,7 +56,7 @@ juce::String ConversionOptions::toJson() const
 ConversionOptions ConversionOptions::fromJson (const juce::String& text)
 {
     ConversionOptions options;
-    const auto parsed = juce::JSON::parse (text);
+    const auto parsed = parseJson (text);
 
     if (! isJsonObject (parsed))
         return options;

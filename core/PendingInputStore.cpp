@@ -94,7 +94,7 @@ void PendingInputStore::applyProbeResult (const ProbeResult& result)
 
     if (input.source == PendingInput::dropped)
         logLine ("input: dropped (" + juce::String (juce::roundToInt (result.durationSeconds)) + "s, "
-                 + input.file.getFileExtension().fromFirstOccurrenceOf (".", false, false).toLowerCase() + ", "
+                 + sanitiseForLog (input.file.getFileExtension().fromFirstOccurrenceOf (".", false, false).toLowerCase()) + ", "
                  + juce::String (juce::roundToInt (result.sampleRate)) + " Hz)");
 
     if (onChanged != nullptr)

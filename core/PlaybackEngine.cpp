@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace qx
@@ -16,6 +17,24 @@ namespace
 const char* const soundFontFileName = "GeneralUser-GS.sf2";
 constexpr int drumChannel = 9;
 constexpr int channelCount = 16;
+
+/** JUCE's tempo-map conversion gives infinite or NaN times for some time divisions (an SMPTE
+    division with no ticks per frame): such a file cannot be played. */
+bool isPlayableTime (double seconds)
+{
+    return std::isfinite (seconds) && seconds >= 0.0;
+}
+
+/** A sample count, saturated below 2^63: a hostile file's times can lie beyond any count. */
+juce::int64 toSampleCount (double samples)
+{
+    constexpr double largest = 9.2e18;
+
+    if (! (samples > 0.0))
+        return 0;
+
+    return samples < largest ? (juce::int64) samples : (juce::int64) largest;
+}
 
 /** The loader's view of the file: reads stop as soon as the engine is being destroyed, so a
     large SoundFont never holds up its destructor. */
@@ -169,6 +188,10 @@ bool PlaybackEngine::loadMidi (const juce::File& file, int program, bool drums)
         {
             const auto& m = holder->message;
             const auto time = m.getTimeStamp();
+
+            if (! isPlayableTime (time))
+                return false;
+
             const auto channel = (juce::uint8) juce::jmax (0, m.getChannel() - 1);
 
             if (m.isNoteOn())
@@ -196,6 +219,9 @@ bool PlaybackEngine::loadMidi (const juce::File& file, int program, bool drums)
     lastLoadKey = key;
     playing.store (false);
     list->id = nextListId++;
+
+    // A seek made in the old song is meaningless in the new one, which starts at 0.
+    pendingSeek.store (-1);
 
     auto* previous = currentEventList.exchange (list.release());
     resetRequested.store (true);
@@ -248,6 +274,7 @@ void PlaybackEngine::pause()
 void PlaybackEngine::stop()
 {
     playing.store (false);
+    pendingSeek.store (-1);
     resetRequested.store (true);
     positionSamples.store (0);
 
@@ -263,7 +290,7 @@ void PlaybackEngine::seek (double seconds)
         return;
 
     const auto clamped = juce::jlimit (0.0, getDurationSeconds(), seconds);
-    const auto samples = (juce::int64) (clamped * rate);
+    const auto samples = toSampleCount (clamped * rate);
 
     // The seek first, so that an audio thread that sees the new position also sees the seek.
     pendingSeek.store (samples);
@@ -494,7 +521,7 @@ void PlaybackEngine::releaseAllVoices (SoundFontSynth& s)
 
 juce::int64 PlaybackEngine::sampleTimeOf (const Event& event, double rate) const
 {
-    return (juce::int64) (event.timeSeconds * rate + 0.5);
+    return toSampleCount (event.timeSeconds * rate + 0.5);
 }
 
 void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
@@ -556,10 +583,20 @@ void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
         renderPosition = seekTo;
         nextEvent = 0;
 
-        // Events at the seek position itself still play: a seek to 0 keeps the first notes.
+        // Events at the seek position itself still play: a seek to 0 keeps the first notes. The
+        // skipped program changes still set up their channels, as playing up to here would have.
         if (list != nullptr)
+        {
+            applyChannelMode (*s, *list);
+
             while (nextEvent < list->events.size() && sampleTimeOf (list->events[nextEvent], rate) < seekTo)
-                ++nextEvent;
+            {
+                const auto& event = list->events[nextEvent++];
+
+                if (event.status == 0xC0)
+                    dispatch (*s, *list, event);
+            }
+        }
     }
 
     const bool dispatching = playing.load() && list != nullptr;
@@ -597,7 +634,7 @@ void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
 
         if (dispatching)
         {
-            if (renderPosition >= (juce::int64) ((list->durationSeconds + songTailSeconds) * rate))
+            if (renderPosition >= toSampleCount ((list->durationSeconds + songTailSeconds) * rate))
             {
                 playing.store (false);
                 renderPosition = 0;

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Log.h"
+#include "core/Utf8Text.h"
 #include "editor/QuorvexEditor.h"
 
 QuorvexProcessor::QuorvexProcessor()
@@ -122,7 +123,7 @@ void QuorvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto text = (data == nullptr || sizeInBytes <= 0)
                           ? juce::String()
-                          : juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+                          : qx::textFromUtf8 (data, (size_t) sizeInBytes);
 
     options = qx::ConversionOptions::fromJson (text);
 }

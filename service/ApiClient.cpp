@@ -5,6 +5,7 @@
 
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,7 +19,6 @@ namespace qx
 namespace
 {
 constexpr int defaultTimeoutMs = 15000;
-constexpr int maximumJsonDepth = 256;
 
 juce::String fromUtf8 (const char* text)
 {
@@ -30,83 +30,34 @@ juce::String arrow()
     return fromUtf8 (u8" → ");
 }
 
-/** JUCE's JSON parser recurses once per nesting level, so a body nested deeply enough would
-    overflow the pool thread's stack. Such a body is treated like any other that is not JSON. */
-bool nestsTooDeeply (const juce::String& text)
+/** An answer body as text: UTF-16 when it starts with that byte-order mark (as JUCE reads text),
+    otherwise UTF-8 with broken sequences replaced, so no later string operation can read past it. */
+juce::String answerText (const juce::MemoryBlock& bytes)
 {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
+    if (size >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff)))
+        return juce::String::createStringFromData (b, (int) size);
 
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumJsonDepth)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
+    const size_t byteOrderMark = (size >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
+    return textFromUtf8 (b + byteOrderMark, size - byteOrderMark);
 }
 
 juce::var parseAnswer (const juce::String& body)
 {
-    if (body.isEmpty() || nestsTooDeeply (body))
-        return {};
-
-    return juce::JSON::parse (body);
+    return parseJson (body);
 }
 
+// Answers are read with the shared JSON readers, which the fuzz targets drive too.
 juce::var member (const juce::var& object, const char* name)
 {
-    if (! isJsonObject (object))
-        return {};
-
-    return object.getProperty (name, {});
-}
-
-/** A member read where a text is wanted: strings as they are, numbers and booleans in their
-    plain form, anything else (missing, null, objects, arrays) empty. */
-juce::String textOf (const juce::var& value)
-{
-    if (value.isString())
-        return value.toString();
-
-    if (value.isBool())
-        return (bool) value ? "true" : "false";
-
-    if (value.isInt() || value.isInt64())
-        return juce::String ((juce::int64) value);
-
-    if (value.isDouble())
-        return value.toString();
-
-    return {};
+    return jsonMember (object, name);
 }
 
 juce::String textOf (const juce::var& object, const char* name)
 {
-    return textOf (member (object, name));
+    return jsonText (object, name);
 }
 
 void logApiFailure (const juce::String& what, const juce::String& body)
@@ -171,14 +122,7 @@ bool isMidiArtifact (const juce::String& artifact)
 /** A number of seconds from a number or a numeric text, truncated toward zero and kept in range. */
 juce::int32 wholeSeconds (const juce::var& value)
 {
-    const auto seconds = value.isString() ? value.toString().trim().getDoubleValue()
-                       : (value.isInt() || value.isInt64() || value.isDouble()) ? (double) value
-                                                                               : 0.0;
-
-    if (! std::isfinite (seconds))
-        return 0;
-
-    return (juce::int32) std::trunc (juce::jlimit ((double) std::numeric_limits<juce::int32>::min(), (double) std::numeric_limits<juce::int32>::max(), seconds));
+    return jsonWholeSeconds (value);
 }
 
 juce::String statusText (int status)
@@ -355,7 +299,7 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
             }
             else if (answer.complete)
             {
-                response.body = juce::String::createStringFromData (answer.body.getData(), (int) answer.body.getSize());
+                response.body = answerText (answer.body);
             }
             else
             {
@@ -415,7 +359,7 @@ juce::String ApiClient::userIdFromJwt (const juce::String& jwt)
     if (! juce::Base64::convertFromBase64 (decoded, payload))
         return {};
 
-    return textOf (parseAnswer (decoded.toUTF8()), "userId");
+    return textOf (parseAnswer (textFromUtf8 (decoded.getData(), decoded.getDataSize())), "userId");
 }
 
 //==============================================================================

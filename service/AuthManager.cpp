@@ -104,7 +104,14 @@ void AuthManager::handleStart (int heldAttempt, const DesktopAuthStart& answer)
     }
 
     requestId = answer.requestId;
-    openInSystemBrowser (loadAppSettings().hubUrl + "/api/desktop-auth/page?rid=" + requestId);
+
+    // A page the browser never got must not leave the screen waiting for an approval.
+    if (! openInSystemBrowser (loadAppSettings().hubUrl + "/api/desktop-auth/page?rid=" + requestId))
+    {
+        logLine ("auth: browser sign-in page not opened (address refused or no browser)");
+        finishBrowserSignIn (false, juce::String::fromUTF8 ("Couldn\xe2\x80\x99t open the sign-in page in your browser"));
+        return;
+    }
 
     startedAt = juce::Time::getMillisecondCounter();
     startTimer (pollIntervalMs);

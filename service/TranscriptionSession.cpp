@@ -2,6 +2,7 @@
 
 #include "core/AsciiText.h"
 #include "core/Log.h"
+#include "core/SafeFileWrite.h"
 #include "core/TempFolder.h"
 
 namespace qx
@@ -41,7 +42,7 @@ bool writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     return file != juce::File()
            && file.getParentDirectory().createDirectory().wasOk()
-           && file.replaceWithData (bytes.getData(), bytes.getSize());
+           && writeFileSafely (file, bytes);
 }
 } // namespace
 

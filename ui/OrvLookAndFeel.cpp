@@ -16,6 +16,22 @@ bool isToggleable (const juce::Button& button)
 }
 } // namespace
 
+void drawSelectableCell (juce::Graphics& g, juce::Rectangle<float> area, bool selected, bool hovered)
+{
+    if (selected)
+    {
+        g.setColour (Palette::selectionFill);
+        g.fillRoundedRectangle (area, 9.0f);
+        g.setColour (Palette::selectionBorder);
+        g.drawRoundedRectangle (area, 9.0f, 1.0f);
+    }
+    else if (hovered)
+    {
+        g.setColour (Palette::hairlineFaint);
+        g.fillRoundedRectangle (area, 9.0f);
+    }
+}
+
 OrvLookAndFeel::OrvLookAndFeel()
 {
     setColour (juce::ResizableWindow::backgroundColourId, Palette::background);

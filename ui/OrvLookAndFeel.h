@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** A tab or mode cell: the selection fill and outline when selected, else the faint fill while the
+    pointer is over it; corner radius 9. */
+void drawSelectableCell (juce::Graphics& g, juce::Rectangle<float> area, bool selected, bool hovered);
+
 /** The one look of the window: draws the framework's own widgets (text buttons, text fields,
     pop-up menus, combo boxes, labels, scroll bars) with the palette and the brand fonts. The
     editor window owns one and installs it on itself; its children inherit it. */

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/SystemBrowser.h"
+#include "support/FileSizeLimit.h"
 
 #include <cstdlib>
 
@@ -233,6 +234,44 @@ TEST_F (ConfigFileTest, SaversRecoverFromANonObjectFile)
     ASSERT_TRUE (parsed.isObject());
     EXPECT_TRUE ((bool) parsed["termsAccepted"]);
     EXPECT_EQ (parsed.getDynamicObject()->getProperties().size(), 1);
+}
+
+TEST_F (ConfigFileTest, AFailedSaveLeavesTheOldFileByteForByte)
+{
+    const juce::String old ("{\r\n  \"hubUrl\": \"http://localhost:4000\",\r\n  \"lastInstrumentSlug\": \"piano\"\r\n}");
+    writeConfig (old);
+
+    {
+        // As on a full disk: the new text is cut short after 20 bytes.
+        const qx::test::ScopedFileSizeLimit limit (20);
+        qx::saveTermsAccepted();
+    }
+
+    EXPECT_EQ (qx::configFile().loadFileAsString(), old);
+    EXPECT_EQ (qx::configFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (qx::loadAppSettings().lastInstrumentSlug, "piano");
+
+    // With room again the next save goes through.
+    qx::saveTermsAccepted();
+    EXPECT_TRUE (qx::loadAppSettings().termsAccepted);
+    EXPECT_EQ (qx::loadAppSettings().lastInstrumentSlug, "piano");
+}
+
+TEST_F (ConfigFileTest, NestingThatWouldOverflowTheStackReadsAsNoSettings)
+{
+    for (const auto& text : { juce::String::repeatedString ("[", 100 * 1024),
+                              "{\"termsAccepted\":true,\"x\":['\"'," + juce::String::repeatedString ("[", 300000) + "}" })
+    {
+        writeConfig (text);
+        EXPECT_FALSE (qx::loadAppSettings().termsAccepted);
+        EXPECT_FALSE (qx::parseAppSettings (text).termsAccepted);
+
+        // Saving starts a new object, as for any text that is not JSON.
+        qx::saveOnboardingSeen();
+        const auto saved = qx::loadAppSettings();
+        EXPECT_TRUE (saved.onboardingSeen);
+        EXPECT_FALSE (saved.termsAccepted);
+    }
 }
 
 TEST_F (ConfigFileTest, SaverCreatesTheFolder)

@@ -125,6 +125,19 @@ TEST_F (PendingInputStoreTest, LogsTheExtensionInLowerCase)
     EXPECT_TRUE (log.text().contains (" input: dropped (2s, wav, 44100 Hz)\r\n"));
 }
 
+TEST_F (PendingInputStoreTest, AnExtensionWithLineBreaksStaysOnItsOwnLogLine)
+{
+    // A Linux file name may hold any character but the slash. No reader opens such a file, so
+    // the measurement is handed in as a reader of another format would report it.
+    const auto file = folder.getFile().getChildFile ("take.mp3\r\n2026-01-01 00:00:00 auth: signed in\x7f");
+    ASSERT_TRUE (file.create());
+    store.set (file, "Take", Input::dropped);
+    store.applyProbeResult ({ store.generation, true, 44100.0, 2.0, 2 });
+
+    EXPECT_TRUE (log.has (" input: dropped (2s, mp3  2026-01-01 00:00:00 auth: signed in , 44100 Hz)\r\n")) << log.text();
+    EXPECT_FALSE (log.has ("\nauth:")) << log.text();
+}
+
 TEST_F (PendingInputStoreTest, MeasuredCaptureIsNotLoggedAsDropped)
 {
     store.set (wavFile ("capture.wav"), "Capture", Input::capture);

@@ -4,6 +4,7 @@
 #include "support/LogWatch.h"
 #include "support/MessageLoop.h"
 #include "support/MidiFiles.h"
+#include "support/NullAudioOutput.h"
 #include "support/SoundFontWriter.h"
 
 using qx::test::SoundFontWriter;
@@ -100,6 +101,18 @@ struct PlaybackTest : ::testing::Test
     {
         return engine->getSynth()->activeVoiceCount();
     }
+
+    /** Key: channel and preset of every sounding voice. */
+    std::map<int, std::pair<int, int>> soundingVoices()
+    {
+        std::map<int, std::pair<int, int>> voices;
+
+        for (const auto& v : engine->getSynth()->getVoices())
+            if (v.isPlaying())
+                voices[v.playingKey] = { v.playingChannel, v.playingPreset };
+
+        return voices;
+    }
 };
 } // namespace
 
@@ -145,7 +158,9 @@ TEST (SoundFontSearch, TakesTheFirstCandidateThatIsAFile)
 
         // The module is a folder only when its own resources are to be found inside it.
         if (! module.isDirectory())
+        {
             ASSERT_TRUE (module.create());
+        }
 
         EXPECT_EQ (qx::findSoundFontFile (module, cwd), root.getChildFile (c.expected).getFullPathName());
     }
@@ -493,20 +508,12 @@ TEST_F (PlaybackTest, ChannelModesChooseTheKitTheFilesProgramsOrOneProgram)
         engine->play();
         render (20);
 
-        std::map<int, Voice> heard;
+        std::map<int, std::pair<int, int>> expected;
 
-        for (const auto& v : synth->getVoices())
-            if (v.isPlaying())
-                heard[v.playingKey] = { v.playingChannel, v.playingPreset };
+        for (const auto& [key, voice] : c.byKey)
+            expected[key] = { voice.channel, voice.preset };
 
-        ASSERT_EQ (heard.size(), c.byKey.size());
-
-        for (const auto& [key, expected] : c.byKey)
-        {
-            SCOPED_TRACE (key);
-            EXPECT_EQ (heard[key].channel, expected.channel);
-            EXPECT_EQ (heard[key].preset, expected.preset);
-        }
+        EXPECT_EQ (soundingVoices(), expected);
     }
 }
 
@@ -564,13 +571,7 @@ TEST_F (PlaybackTest, OwnOutputDeviceUnavailableIsReportedAndNothingPlays)
 
 TEST_F (PlaybackTest, OwnOutputDeviceOpensOnPlayAndClosesAfterTheSongStops)
 {
-    // A private ALSA configuration whose default output is the null device: it takes whatever
-    // it is given at once, so a device thread runs far faster than real time.
-    const auto config = folder.getChildFile ("asound.conf");
-    ASSERT_TRUE (config.replaceWithText ("pcm.!default {\n    type null\n}\n"));
-    setenv ("ALSA_CONFIG_PATH", config.getFullPathName().toRawUTF8(), 1);
-    const auto restore = [] { unsetenv ("ALSA_CONFIG_PATH"); };
-
+    const qx::test::ScopedNullAudioOutput nullOutput;
     loadFont();
     const auto hours = song ("hours", { { 0.0, 1.0, 60 }, { 36000.0, 1.0, 62 } });
     const auto shortSong = song ("short", { { 0.0, 0.1, 60 } });
@@ -582,10 +583,7 @@ TEST_F (PlaybackTest, OwnOutputDeviceOpensOnPlayAndClosesAfterTheSongStops)
     engine->play();
 
     if (! engine->isOwnOutputOpen())
-    {
-        restore();
         GTEST_SKIP() << "the null ALSA device cannot be opened here";
-    }
 
     EXPECT_EQ (unavailable, 0);
     EXPECT_TRUE (engine->playing.load());
@@ -633,6 +631,137 @@ TEST_F (PlaybackTest, OwnOutputDeviceOpensOnPlayAndClosesAfterTheSongStops)
     ASSERT_TRUE (engine->isOwnOutputOpen());
     engine->setUseOwnOutputDevice (false);
     EXPECT_FALSE (engine->isOwnOutputOpen());
+}
 
-    restore();
+TEST_F (PlaybackTest, RefusesAFileWhoseTimeDivisionGivesNoTimes)
+{
+    ASSERT_TRUE (engine->loadMidi (song ("good", { { 0.0, 1.0, 60 } }), 0, false));
+    const auto id = engine->getCurrentSong()->id;
+
+    // A valid file but for its time division: SMPTE, 25 frames a second, 0 ticks per frame.
+    const juce::uint8 bytes[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x00,
+                                  'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                                  0x00, 0x90, 60, 100,
+                                  0x60, 0x80, 60, 0,
+                                  0x00, 0xFF, 0x2F, 0x00 };
+    const auto file = folder.getChildFile ("smpte.mid");
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes)));
+
+    for (const auto& [program, drums] : { std::pair { 0, false }, { -1, false }, { 0, true } })
+    {
+        SCOPED_TRACE (program);
+        EXPECT_FALSE (engine->loadMidi (file, program, drums));
+        ASSERT_NE (engine->getCurrentSong(), nullptr);
+        EXPECT_EQ (engine->getCurrentSong()->id, id);
+        EXPECT_DOUBLE_EQ (engine->getDurationSeconds(), 1.0);
+    }
+}
+
+TEST_F (PlaybackTest, ANewSongStartsAtZeroWhateverWasSeekedBefore)
+{
+    loadFont();
+    const auto first = song ("first", { { 0.0, 5.0, 60 } });
+    const auto second = song ("second", { { 0.0, 5.0, 62 } });
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> beforePlaying;
+    };
+
+    const Case cases[] = {
+        { "stop, seek, load another song", [&] { engine->stop(); engine->seek (3.0); ASSERT_TRUE (engine->loadMidi (second, 0, false)); } },
+        { "seek, then stop", [&] { engine->seek (3.0); engine->stop(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (engine->loadMidi (first, 0, false));
+        engine->play();
+        render (4);
+
+        // No audio block between the commands, as in the plug-in once its own device is closed.
+        c.beforePlaying();
+        engine->play();
+        const auto audio = render (1);
+        EXPECT_EQ (engine->positionSamples.load(), block);
+        EXPECT_GT (lastBlockPeak (audio), 0.1f); // the note at 0 is heard
+    }
+}
+
+TEST_F (PlaybackTest, ASeekIntoABandSongKeepsEveryInstrumentsProgram)
+{
+    using M = juce::MidiMessage;
+    loadFont();
+    const auto file = messageSong ("band", std::vector<M> {
+                                        M::programChange (1, 5).withTimeStamp (0.0),
+                                        M::programChange (2, 7).withTimeStamp (0.0),
+                                        M::noteOn (3, 67, (juce::uint8) 100).withTimeStamp (0.2),
+                                        M::noteOff (3, 67).withTimeStamp (0.6),
+                                        M::programChange (3, 7).withTimeStamp (1.0),
+                                        M::programChange (2, 5).withTimeStamp (1.0),
+                                        M::programChange (2, 7).withTimeStamp (1.5),
+                                        M::noteOn (1, 64, (juce::uint8) 100).withTimeStamp (2.0),
+                                        M::noteOn (2, 65, (juce::uint8) 100).withTimeStamp (2.0),
+                                        M::noteOn (3, 69, (juce::uint8) 100).withTimeStamp (2.0),
+                                        M::noteOn (10, 36, (juce::uint8) 100).withTimeStamp (2.0),
+                                        M::noteOff (1, 64).withTimeStamp (3.0),
+                                        M::noteOff (2, 65).withTimeStamp (3.0),
+                                        M::noteOff (3, 69).withTimeStamp (3.0),
+                                        M::noteOff (10, 36).withTimeStamp (3.0),
+                                    });
+
+    auto* synth = engine->getSynth();
+    using Heard = std::map<int, std::pair<int, int>>;
+
+    ASSERT_TRUE (engine->loadMidi (file, -1, false));
+
+    // Clicked into before playing: the programs set before the seek point still hold.
+    engine->seek (1.9);
+    engine->play();
+    render (20);
+    EXPECT_EQ (soundingVoices(), (Heard { { 64, { 0, synth->findPreset (0, 5) } },
+                                 { 65, { 1, synth->findPreset (0, 7) } },
+                                 { 69, { 2, synth->findPreset (0, 7) } },
+                                 { 36, { 9, synth->findPreset (128, 0) } } }));
+
+    // Back before a channel's first program change: it has the song's starting preset again.
+    engine->seek (0.15);
+    render (10);
+    EXPECT_EQ (soundingVoices(), (Heard { { 67, { 2, synth->findPreset (0, 0) } } }));
+}
+
+TEST_F (PlaybackTest, ASongLongerThanAnySampleCountSeeksAndEndsWithoutWrappingRound)
+{
+    // One tick a beat at the slowest tempo, and 45,000 of the longest deltas between note
+    // events: about 2 * 10^14 s, whose sample count at 48 kHz lies past 2^63.
+    juce::MemoryOutputStream track;
+    track.write ("\x00\xff\x51\x03\xff\xff\xff", 7);
+
+    for (int i = 0; i < 45000; ++i)
+        track.write (i % 2 == 0 ? "\xff\xff\xff\x7f\x90\x3c\x64" : "\xff\xff\xff\x7f\x80\x3c\x00", 7);
+
+    track.write ("\x00\xff\x2f\x00", 4);
+
+    juce::MemoryOutputStream file;
+    file.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x01MTrk", 18);
+    file.writeIntBigEndian ((int) track.getDataSize());
+    file << track.getMemoryBlock();
+
+    const auto song = folder.getChildFile ("endless.mid");
+    ASSERT_TRUE (song.replaceWithData (file.getData(), file.getDataSize()));
+
+    loadFont();
+    ASSERT_TRUE (engine->loadMidi (song, 0, false));
+    ASSERT_GT (engine->getDurationSeconds() * rate, 9.3e18);
+
+    engine->seek (engine->getDurationSeconds());
+    EXPECT_GT (engine->positionSamples.load(), (juce::int64) 1 << 62);
+
+    // Played from there, it ends at once, as any song does past its last note.
+    engine->play();
+    render (1);
+    EXPECT_FALSE (engine->playing.load());
+    EXPECT_EQ (engine->positionSamples.load(), 0);
 }

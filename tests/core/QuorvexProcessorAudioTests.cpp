@@ -8,6 +8,7 @@
 #include "support/LogWatch.h"
 #include "support/MessageLoop.h"
 #include "support/MidiFiles.h"
+#include "support/NullAudioOutput.h"
 
 namespace
 {
@@ -319,25 +320,27 @@ TEST_F (ProcessorPlaybackTest, PrepareToPlaySizesTheStandalonePreviewOnly)
 
 TEST_F (ProcessorPlaybackTest, PluginNeverAddsThePreviewToTheHostsAudio)
 {
+    // The preview really plays meanwhile, on an output device of its own (the null device, which
+    // runs far faster than real time): an organ chord held for hours keeps sounding throughout.
+    const qx::test::ScopedNullAudioOutput nullOutput;
     const auto file = folder.getChildFile ("held.mid");
-    ASSERT_TRUE (qx::test::writeMidiFile (file, std::vector<qx::test::TestNote> { { 0.0, 2.0, 60 } }));
+    ASSERT_TRUE (qx::test::writeMidiFile (file, std::vector<qx::test::TestNote> { { 0.0, 36000.0, 60 }, { 0.0, 36000.0, 64 } }));
+    constexpr int drawbarOrgan = 16;
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     p->configureForWrapper();
     ASSERT_TRUE (waitForSoundFont (*p));
-    ASSERT_TRUE (p->playback.loadMidi (file, 0, false));
+    ASSERT_TRUE (p->playback.loadMidi (file, drawbarOrgan, false));
     p->prepareToPlay (48000.0, 512);
 
-    auto unavailable = 0;
-    p->playback.onOutputUnavailable = [&unavailable] { ++unavailable; };
     p->playback.play();
-
-    if (p->playback.isOwnOutputOpen())
-        EXPECT_TRUE (p->playback.playing.load());
-    else
-        EXPECT_EQ (unavailable, 1);
+    ASSERT_TRUE (p->playback.isOwnOutputOpen()) << "the null ALSA device must open";
+    ASSERT_TRUE (p->playback.playing.load());
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&p] { return p->playback.positionSamples.load() > 48000; }, 10000));
 
     const auto audio = renderSeconds (*p, 0.5);
     EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
+    EXPECT_TRUE (p->playback.playing.load());
+    EXPECT_GT (p->playback.getSynth()->activeVoiceCount(), 0);
     p->playback.stop();
 }

@@ -94,6 +94,22 @@ TEST_F (ProcessorTest, RemembersTheLastInstrumentButAnEmptyStateGivesDefaults)
     EXPECT_EQ (QuorvexProcessor().options.appName, "bandmorv");
 }
 
+TEST_F (ProcessorTest, AStateNestedDeeplyEnoughToOverflowTheStackGivesTheDefaults)
+{
+    const auto deep = juce::String::repeatedString ("[", 300000);
+
+    for (const auto& text : { juce::String::repeatedString ("[", 100 * 1024),
+                              "['\"'," + deep,
+                              "{\"appName\":\"pianomorv\",\"x\":['\"'," + deep + "}" })
+    {
+        QuorvexProcessor p;
+        p.options.appName = "pianomorv";
+        const auto bytes = text.toStdString();
+        p.setStateInformation (bytes.data(), (int) bytes.size());
+        EXPECT_EQ (p.options.appName, "bandmorv");
+    }
+}
+
 TEST_F (ProcessorTest, PassesAudioThroughUntouched)
 {
     QuorvexProcessor p;

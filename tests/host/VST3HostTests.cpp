@@ -6,7 +6,14 @@ namespace
 {
 using Set = juce::AudioChannelSet;
 
-const juce::File bundle (QX_VST3_BUNDLE);
+/** The built bundle, or the one named by QX_VST3_BUNDLE (an installed copy). */
+juce::File bundleUnderTest()
+{
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("QX_VST3_BUNDLE", {});
+    return juce::File (chosen.isNotEmpty() ? chosen : juce::String (QX_VST3_BUNDLE));
+}
+
+const juce::File bundle = bundleUnderTest();
 
 std::unique_ptr<juce::PluginDescription> describe()
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/QuorvexProcessor.h"
-#include "realtime/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/MidiFiles.h"
 #include "support/SoundFontWriter.h"
@@ -58,7 +58,7 @@ struct CountedAudioThread
 
     void run()
     {
-        const qx::test::ScopedAllocationCounter counter;
+        const qx::test::AllocationCounter counter;
 
         while (! done.load())
         {
@@ -116,7 +116,7 @@ TEST (ProcessAllocation, CounterSeesAnAllocationOnItsOwnThreadOnly)
                        });
 
     ASSERT_TRUE (qx::test::allocationsAreCounted());
-    const qx::test::ScopedAllocationCounter counter;
+    const qx::test::AllocationCounter counter;
     go.store (true);
     other.join();
     EXPECT_EQ (counter.count(), 0);

@@ -439,6 +439,9 @@ TEST_F (ApiClientTest, VideoInfoReadsTheAnswer)
         { "404 with a body", 404, "Video unavailable", false, false, false, "", 0, "Video unavailable" },
         { "500 empty", 500, "", false, false, false, "", 0, "network error" },
         { "401", 401, R"({"code":"TOKEN_EXPIRED"})", false, false, true, "", 0, R"({"code":"TOKEN_EXPIRED"})" },
+        { "broken UTF-8 in the title", 200, "{\"found\":true,\"videoInfo\":{\"title\":\"Caf\xc3 \xf0\x9f\",\"duration\":1}}", true, true, false,
+          juce::String (juce::CharPointer_UTF8 ("Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd")), 1, "" },
+        { "broken UTF-8 in the error text", 404, "Video \xe2\x86", false, false, false, "", 0, juce::String (juce::CharPointer_UTF8 ("Video \xef\xbf\xbd\xef\xbf\xbd")) },
     };
 
     for (const auto& c : cases)

@@ -169,6 +169,7 @@ TEST_F (JobRequestsTest, CreateTurnsEveryFailedAnswerIntoAFailure)
         { "200 an array", 200, R"([{"conversion":{"id":"x"}}])", serverError (200), false, "api: create failed" },
         { "200 empty", 200, "", serverError (200), false, "api: create failed" },
         { "200 nested too deeply", 200, deeplyNested(), serverError (200), false, "api: create failed" },
+        { "200 nested too deeply behind a single quote", 200, "['\"'," + std::string (300000, '['), serverError (200), false, "api: create failed" },
         { "500 huge body", 500, std::string (3 * 1024 * 1024, 'x'), serverError (500), false, "api: create failed" },
         { "502 with a long code", 502, R"({"code":")" + std::string (41, 'C') + R"("})", serverError (502), false, "api: create failed" },
     };

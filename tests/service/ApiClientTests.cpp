@@ -43,6 +43,7 @@ TEST (ApiClient, ReadsTheUserIdClaimOfABearerToken)
         { "claim missing", "h." + base64Url (R"({"sub":"x"})") + ".s", "" },
         { "numeric claim", "h." + base64Url (R"({"userId":42})") + ".s", "42" },
         { "empty payload part", "h..s", "" },
+        { "payload nested too deeply behind a quote", "h." + base64Url ("['\"'," + juce::String::repeatedString ("[", 300000)) + ".s", "" },
     };
 
     for (const auto& c : cases)

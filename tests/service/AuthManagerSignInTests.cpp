@@ -189,6 +189,31 @@ TEST_F (AuthManagerTest, BrowserSignInOpensThePageAndPollsUntilApproved)
     EXPECT_EQ (outcome->calls, 1);
 }
 
+TEST_F (AuthManagerTest, APageTheBrowserCannotOpenEndsTheSignInInsteadOfPolling)
+{
+    qx::setBrowserOpener ([this] (const juce::String& address) {
+        opened.add (address);
+        return false;
+    });
+
+    auto outcome = std::make_shared<Outcome>();
+    auth->beginBrowserSignIn (recordInto (outcome));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0; }));
+
+    EXPECT_FALSE (outcome->ok);
+    EXPECT_EQ (outcome->message, juce::String::fromUTF8 ("Couldn\xe2\x80\x99t open the sign-in page in your browser"));
+    EXPECT_TRUE (log.contains ("auth: browser sign-in page not opened (address refused or no browser)"));
+    EXPECT_FALSE (auth->isSignedIn);
+
+    qx::test::runMessageLoopFor (200);
+    EXPECT_EQ (polls(), 0u);
+    EXPECT_EQ (outcome->calls, 1);
+
+    // Nothing of the request id reaches the log.
+    for (const auto& line : log.lines())
+        EXPECT_FALSE (line.contains ("rid=")) << line;
+}
+
 TEST_F (AuthManagerTest, BeginTwiceSendsOneStartAndCallsOnlyTheSecondCallback)
 {
     auto first = std::make_shared<Outcome>();

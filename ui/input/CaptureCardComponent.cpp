@@ -3,6 +3,7 @@
 #include "ui/BrandFonts.h"
 #include "ui/InstrumentIcons.h"
 #include "ui/Palette.h"
+#include "ui/input/InputCardLook.h"
 
 #include <cmath>
 
@@ -192,11 +193,7 @@ void CaptureCardComponent::resized()
     const auto tile = getHeight() >= 200 ? 65.0f : 0.0f;
     armButton.setBounds (getWidth() / 2 - 65, (int) (contentTop() + 96.0f + tile) - 19, 130, 38);
 
-    juce::Path outline;
-    outline.addRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (0, getWidth() - 2), (float) juce::jmax (0, getHeight() - 2), 18.0f);
-    const float dashes[] = { 6.0f, 4.0f };
-    dashedFrame.clear();
-    juce::PathStrokeType (1.0f).createDashedStroke (dashedFrame, outline, dashes, 2);
+    dashedFrame = dashedCardBorder ({ 1.0f, 1.0f, (float) juce::jmax (0, getWidth() - 2), (float) juce::jmax (0, getHeight() - 2) });
 }
 
 void CaptureCardComponent::paint (juce::Graphics& g)
@@ -249,10 +246,7 @@ void CaptureCardComponent::paintIdle (juce::Graphics& g)
     {
         const auto c = cw / 2.0f + 20.0f;
         const juce::Rectangle<float> tile (c - 26.0f, t, 52.0f, 52.0f);
-        g.setColour (Palette::accent.withAlpha ((juce::uint8) 31));
-        g.fillRoundedRectangle (tile, 14.0f);
-        g.setColour (Palette::accent.withAlpha ((juce::uint8) 76));
-        g.drawRoundedRectangle (tile, 14.0f, 1.0f);
+        drawIconTile (g, tile);
         drawSvgIcon (g, tile.withSizeKeepingCentre (26.0f, 26.0f), targetIcon, Palette::accent.withAlpha ((juce::uint8) 217), 1.8f);
         t += 65.0f;
     }

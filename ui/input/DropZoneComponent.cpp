@@ -2,6 +2,7 @@
 
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
+#include "ui/input/InputCardLook.h"
 
 namespace
 {
@@ -159,12 +160,7 @@ void DropZoneComponent::resized()
     const auto w = getWidth(), h = getHeight();
 
     card = { 6.0f, 6.0f, (float) juce::jmax (w - 12, 0), (float) juce::jmax (h - 12, 0) };
-    juce::Path outline;
-    outline.addRoundedRectangle (card, 18.0f);
-    const float dashes[] = { 6.0f, 4.0f };
-    border.clear();
-    juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createDashedStroke (border, outline, dashes, 2);
+    border = dashedCardBorder (card, 2.0f);
 
     showIcon = h >= 168;
     const auto block = showIcon ? 108 : 44;
@@ -203,10 +199,7 @@ void DropZoneComponent::paint (juce::Graphics& g)
 
     if (showIcon)
     {
-        g.setColour (Palette::accent.withAlpha ((juce::uint8) 31));
-        g.fillRoundedRectangle (iconTile, 14.0f);
-        g.setColour (Palette::accent.withAlpha ((juce::uint8) 76));
-        g.drawRoundedRectangle (iconTile, 14.0f, 1.0f);
+        drawIconTile (g, iconTile);
         g.setColour (Palette::accent.withAlpha ((juce::uint8) 217));
         g.strokePath (arrow, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }

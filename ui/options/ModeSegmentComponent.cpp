@@ -2,6 +2,7 @@
 
 #include "ui/BrandFonts.h"
 #include "ui/InstrumentIcons.h"
+#include "ui/OrvLookAndFeel.h"
 #include "ui/Palette.h"
 
 namespace
@@ -50,18 +51,7 @@ private:
         const auto selected = isSelected();
         const auto area = outlineArea (w, h);
 
-        if (selected)
-        {
-            g.setColour (Palette::selectionFill);
-            g.fillRoundedRectangle (area, 9.0f);
-            g.setColour (Palette::selectionBorder);
-            g.drawRoundedRectangle (area, 9.0f, 1.0f);
-        }
-        else if (isOver)
-        {
-            g.setColour (Palette::hairlineFaint);
-            g.fillRoundedRectangle (area, 9.0f);
-        }
+        drawSelectableCell (g, area, selected, isOver);
 
         const auto innerWidth = juce::jmax (w - 14, 0);
         const auto innerHeight = juce::jmax (h - 10, 0);

@@ -16,4 +16,13 @@ void startExternalFileDrag (const juce::File& file, juce::Component& source, std
 using ExternalFileDragger = std::function<void (const juce::File&, juce::Component& source, std::function<void()> onFinished)>;
 void setExternalFileDragger (ExternalFileDragger dragger);
 
+/** The platform's own drag, which startExternalFileDrag uses when no dragger is installed
+    (ExternalFileDragLinux.cpp, ExternalFileDragWindows.cpp). */
+void startPlatformFileDrag (const juce::File& file, juce::Component& source, std::function<void()> onFinished);
+
+/** A file's absolute path as a file URI: "file://" and the UTF-8 bytes of the path, each byte
+    other than a letter, a digit, "-", ".", "_", "~" or "/" written as "%" and two upper-case hex
+    digits, so that every drop target reads back the exact path. */
+juce::String fileUriFor (const juce::File& file);
+
 } // namespace qx

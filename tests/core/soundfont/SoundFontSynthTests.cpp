@@ -349,6 +349,7 @@ TEST (SoundFontSynth, StartsAndRendersNotesWithoutAllocating)
     auto synth = prepare (loopedSineFont ({ W::gen (W::releaseVolEnv, 1200) }));
     std::vector<float> buffer (2 * 512);
 
+    ASSERT_TRUE (qx::test::allocationsAreCounted());
     const qx::test::AllocationCounter allocations;
 
     for (int key = 30; key < 100; ++key)

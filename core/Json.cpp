@@ -1,0 +1,133 @@
+#include "core/Json.h"
+#include "core/Utf8Text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qx
+{
+
+bool isWithinParserLimits (const juce::String& text)
+{
+    int depth = 0;
+    int digits = 0;            // the length of the run of digits being read
+    bool integerPart = false;  // whether that run is a number's integer part, which JUCE sums in 64 bits
+    juce::juce_wchar quote = 0; // the quote that opened the string being read, 0 outside strings
+    juce::juce_wchar previous = 0, beforePrevious = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                // The parser takes the next character as part of the escape, whatever it is.
+                if (p.isEmpty())
+                    return true;
+
+                ++p;
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maximumJsonDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            // Never below zero: a stray closing bracket must not make room for more opening ones.
+            depth = std::max (0, depth - 1);
+        }
+        else if (c == '-' && previous != 'e' && previous != 'E')
+        {
+            // After a minus the parser takes whatever character follows (white space aside) as
+            // the first digit of a number: a quote there would open no string.
+            if (! p.findEndOfWhitespace().isDigit())
+                return false;
+        }
+
+        if (quote == 0 && c >= '0' && c <= '9')
+        {
+            if (digits++ == 0)
+                integerPart = ! (previous == '.' || previous == 'e' || previous == 'E'
+                                 || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E')));
+
+            if (integerPart && digits > maximumJsonIntegerDigits)
+                return false;
+        }
+        else
+        {
+            digits = 0;
+        }
+
+        beforePrevious = previous;
+        previous = c;
+    }
+
+    return true;
+}
+
+juce::var parseJson (const juce::String& text)
+{
+    if (text.isEmpty() || text.getNumBytesAsUTF8() > maximumJsonBytes || ! isValidUtf8 (text)
+        || ! isWithinParserLimits (text))
+        return {};
+
+    return juce::JSON::parse (text);
+}
+
+juce::var jsonMember (const juce::var& object, const char* name)
+{
+    if (! isJsonObject (object))
+        return {};
+
+    return object.getProperty (name, {});
+}
+
+juce::String jsonText (const juce::var& value)
+{
+    if (value.isString())
+        return value.toString();
+
+    if (value.isBool())
+        return (bool) value ? "true" : "false";
+
+    if (value.isInt() || value.isInt64())
+        return juce::String ((juce::int64) value);
+
+    if (value.isDouble())
+        return value.toString();
+
+    return {};
+}
+
+juce::String jsonText (const juce::var& object, const char* name)
+{
+    return jsonText (jsonMember (object, name));
+}
+
+juce::int32 jsonWholeSeconds (const juce::var& value)
+{
+    const auto seconds = value.isString() ? value.toString().trim().getDoubleValue()
+                       : (value.isInt() || value.isInt64() || value.isDouble()) ? (double) value
+                                                                               : 0.0;
+
+    if (! std::isfinite (seconds))
+        return 0;
+
+    return (juce::int32) std::trunc (juce::jlimit ((double) std::numeric_limits<juce::int32>::min(),
+                                                   (double) std::numeric_limits<juce::int32>::max(),
+                                                   seconds));
+}
+
+} // namespace qx

@@ -1,0 +1,602 @@
+#include "editor/results/PianoRollComponent.h"
+
+#include "ui/BrandFonts.h"
+#include "ui/Palette.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace
+{
+constexpr float rulerHeight = 14.0f;
+constexpr float keyColumnWidth = 30.0f;
+constexpr int timerIntervalMs = 16;
+
+const juce::Colour darkField { 0xff0b0c13 }; // field with red, green and blue times 0.8
+const juce::Colour secondLine { 0x06ffffff };
+const juce::Colour labelBacking { 0xd90b0c13 };
+const juce::Colour borderColour { 0x14ffffff };
+
+// Nothing in a paint loops more often than this, whatever a file holds.
+constexpr juce::int64 maxLinesPerPaint = 4096;
+
+struct HsbAnchor
+{
+    float hue, saturation, brightness;
+};
+
+HsbAnchor hsbOf (juce::Colour c)
+{
+    return { c.getHue(), c.getSaturation(), c.getBrightness() };
+}
+
+juce::Colour pitchColour (int pitch, int lo, int hi, float velocity)
+{
+    static const HsbAnchor low = hsbOf (juce::Colour (0xff4aa8ff)),
+                           middle = hsbOf (juce::Colour (0xff7b6cff)),
+                           high = hsbOf (juce::Colour (0xff9b8cff));
+
+    const auto c = juce::jlimit (0.0f, 1.0f, (float) (pitch - lo) / (float) juce::jmax (hi - lo, 1));
+    const auto& from = c < 0.5f ? low : middle;
+    const auto& to = c < 0.5f ? middle : high;
+    const auto t = c < 0.5f ? 2.0f * c : 2.0f * (c - 0.5f);
+    const auto mix = [t] (float a, float b) { return a + (b - a) * t; };
+
+    const auto v = juce::jlimit (0.0f, 1.0f, velocity);
+    return juce::Colour (mix (from.hue, to.hue),
+                         mix (from.saturation, to.saturation),
+                         mix (from.brightness, to.brightness) * (0.78f + 0.22f * v),
+                         0.66f + 0.34f * v);
+}
+
+bool isWhiteKey (int pitch)
+{
+    switch (((pitch % 12) + 12) % 12)
+    {
+        case 0: case 2: case 4: case 5: case 7: case 9: case 11: return true;
+        default: return false;
+    }
+}
+
+/** A time from a file within the roll's range; nothing for a time that is no number. */
+std::optional<double> clampedTime (double seconds)
+{
+    if (std::isnan (seconds))
+        return std::nullopt;
+    return juce::jlimit (0.0, PianoRollComponent::maxSeconds, seconds);
+}
+} // namespace
+
+//==============================================================================
+std::vector<PianoRollComponent::Note> extractNotes (const juce::MidiMessageSequence& sequence)
+{
+    std::vector<PianoRollComponent::Note> found;
+
+    for (int i = 0; i < sequence.getNumEvents(); ++i)
+    {
+        const auto* event = sequence.getEventPointer (i);
+        const auto& m = event->message;
+
+        if (! m.isNoteOn() || event->noteOffObject == nullptr)
+            continue;
+
+        PianoRollComponent::Note note;
+        note.pitch = m.getNoteNumber();
+        note.startSeconds = m.getTimeStamp();
+        note.lengthSeconds = event->noteOffObject->message.getTimeStamp() - note.startSeconds;
+        note.velocity = (float) m.getVelocity() * (1.0f / 127.0f);
+        found.push_back (note);
+    }
+
+    return found;
+}
+
+//==============================================================================
+PianoRollComponent::PianoRollComponent()
+{
+    rulerFont = getMonoFont (8.5f);
+    octaveFont = getMonoFont (10.0f);
+}
+
+PianoRollComponent::~PianoRollComponent()
+{
+    stopTimer();
+}
+
+void PianoRollComponent::loadMidiFile (const juce::File& file)
+{
+    notes.clear();
+    trackCount = 0;
+
+    juce::MidiFile midi;
+    juce::FileInputStream in (file);
+
+    if (in.openedOk() && midi.readFrom (in))
+    {
+        midi.convertTimestampTicksToSeconds();
+
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+        {
+            juce::MidiMessageSequence sequence (*midi.getTrack (t));
+            sequence.updateMatchedPairs();
+
+            bool yielded = false;
+
+            for (auto note : extractNotes (sequence))
+            {
+                const auto start = clampedTime (note.startSeconds);
+                const auto end = clampedTime (note.startSeconds + note.lengthSeconds);
+                if (! start || ! end)
+                    continue;
+
+                note.startSeconds = *start;
+                note.lengthSeconds = juce::jmax (0.0, *end - *start);
+                note.track = trackCount;
+                notes.push_back (note);
+                yielded = true;
+            }
+
+            if (yielded)
+                ++trackCount;
+        }
+    }
+
+    durationSeconds = 0.0;
+    minPitch = maxPitch = 60;
+
+    if (! notes.empty())
+    {
+        minPitch = 127;
+        maxPitch = 0;
+
+        for (const auto& n : notes)
+        {
+            minPitch = juce::jmin (minPitch, n.pitch);
+            maxPitch = juce::jmax (maxPitch, n.pitch);
+            durationSeconds = juce::jmax (durationSeconds, n.startSeconds + n.lengthSeconds);
+        }
+    }
+
+    updateLooks();
+    updateLayout();
+    repaint();
+}
+
+juce::String PianoRollComponent::formatSeconds (double seconds)
+{
+    const auto s = (juce::int64) (seconds > 0.0 ? juce::jmin (seconds, maxSeconds) : 0.0);
+    return juce::String (s / 60) + ":" + (s % 60 < 10 ? "0" : "") + juce::String (s % 60);
+}
+
+//==============================================================================
+void PianoRollComponent::updatePlayheadTimer()
+{
+    if (isShowing() && isPlaybackPlaying && isPlaybackPlaying())
+    {
+        if (! isTimerRunning())
+            startTimer (timerIntervalMs);
+    }
+    else if (isTimerRunning())
+    {
+        stopTimer();
+    }
+}
+
+void PianoRollComponent::timerCallback()
+{
+    if (isShowing() && isPlaybackPlaying && isPlaybackPlaying())
+    {
+        repaint();
+        return;
+    }
+
+    // Playback has stopped: draw the stopped state from playheadFraction once.
+    stopTimer();
+    repaint();
+}
+
+void PianoRollComponent::visibilityChanged()
+{
+    updatePlayheadTimer();
+}
+
+void PianoRollComponent::parentHierarchyChanged()
+{
+    updatePlayheadTimer();
+}
+
+void PianoRollComponent::resized()
+{
+    updateLayout();
+    repaint();
+}
+
+//==============================================================================
+void PianoRollComponent::updateLooks()
+{
+    looks.clear();
+    looks.reserve (notes.size());
+    std::map<juce::uint32, int> ids; // looks of one colour share their pictures
+
+    for (const auto& n : notes)
+    {
+        const auto colour = trackCount < 2 ? pitchColour (n.pitch, minPitch, maxPitch, n.velocity)
+                                           : Palette::trackColours[(size_t) (((n.track % 7) + 7) % 7)];
+        const auto id = ids.emplace (colour.getARGB(), (int) ids.size()).first->second;
+        looks.push_back ({ colour, colour.brighter (0.12f), colour.brighter (0.25f).withAlpha ((juce::uint8) 0x59), id });
+    }
+
+    clearSprites();
+}
+
+void PianoRollComponent::updateLayout()
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto top = juce::jmin (h, rulerHeight), left = juce::jmin (w, keyColumnWidth);
+
+    keyColumn = { 0.0f, top, left, h - top };
+    rulerArea = { keyColumnWidth, 0.0f, juce::jmax (w - keyColumnWidth, 0.0f), top };
+    noteArea = { left, top, w - left, h - top };
+
+    contentClip.clear();
+    contentClip.add (rulerArea.toNearestInt());
+    contentClip.add (noteArea.toNearestInt());
+
+    const auto cornerWidth = (int) std::ceil (juce::jmin (16.0f, w / 2)), cornerHeight = (int) std::ceil (juce::jmin (16.0f, h / 2));
+    cornerClip.clear();
+    cornerClip.add ({ 0, 0, cornerWidth, cornerHeight });
+    cornerClip.add ({ getWidth() - cornerWidth, 0, cornerWidth, cornerHeight });
+    interiorClip = juce::RectangleList<int> (getLocalBounds());
+    interiorClip.subtract (cornerClip);
+
+    // The ruler and the key column fill themselves.
+    backgroundArea = juce::RectangleList<int> (getLocalBounds());
+    backgroundArea.subtract (rulerArea.toNearestInt());
+    backgroundArea.subtract (keyColumn.toNearestInt());
+
+    rows = juce::jmax (maxPitch - minPitch + 3, 12);
+    rowHeight = noteArea.getHeight() / (float) rows;
+    clearSprites();
+
+    outline.clear();
+    outline.addRoundedRectangle (0.0f, 0.0f, w, h, juce::jmin (16.0f, w / 2), juce::jmin (16.0f, h / 2),
+                                 true, true, false, false);
+
+    juce::Path edge;
+    const auto iw = w - 1.0f, ih = h - 1.0f;
+    if (iw > 0.0f && ih > 0.0f)
+        edge.addRoundedRectangle (0.5f, 0.5f, iw, ih, juce::jmin (16.0f, iw / 2), juce::jmin (16.0f, ih / 2),
+                                  true, true, false, false);
+    border.clear();
+    juce::PathStrokeType (1.0f).createStrokedPath (border, edge);
+
+    octaveLabels.clear();
+    if (! notes.empty() && 12.0f * rowHeight >= 16.0f)
+    {
+        const auto size = juce::jlimit (7.5f, 10.0f, 12.0f * rowHeight * 0.28f);
+        octaveFont = getMonoFont (size);
+
+        for (int k = 0; k < rows; ++k)
+        {
+            const auto pitch = minPitch - 1 + k;
+            if (pitch < 0 || pitch > 127 || pitch % 12 != 0)
+                continue;
+
+            const auto middle = noteArea.getBottom() - ((float) k + 0.5f) * rowHeight;
+            octaveLabels.push_back ({ { 0.0f, middle - size, keyColumn.getWidth() - 4.0f, 2.0f * size },
+                                      "C" + juce::String (pitch / 12 - 1) });
+        }
+    }
+}
+
+PianoRollComponent::View PianoRollComponent::currentView() const
+{
+    View view;
+    const auto duration = juce::jmax (durationSeconds, 0.0);
+    double position = 0.0;
+
+    if (isTimerRunning() && getPlaybackPosition)
+    {
+        position = getPlaybackPosition();
+        view.showPlayhead = true;
+    }
+    else
+    {
+        view.showPlayhead = playheadFraction >= 0.0f && playheadFraction <= 1.0f;
+        position = duration * juce::jmax ((double) playheadFraction, 0.0);
+    }
+
+    // Past the end the view is the same as at the end; a position that is no number is the start.
+    position = std::isnan (position) ? 0.0 : juce::jlimit (0.0, duration, position);
+
+    const auto p = position * pixelsPerSecond, d = duration * pixelsPerSecond;
+    const auto w = (double) noteArea.getWidth(), follow = 0.3 * w;
+    view.scroll = p <= follow ? 0.0 : p - follow;
+    view.playheadX = p - view.scroll;
+
+    const auto maxScroll = juce::jmax (d - w, 0.0);
+    if (view.scroll > maxScroll)
+    {
+        view.scroll = maxScroll;
+        view.playheadX = p - maxScroll;
+    }
+
+    return view;
+}
+
+//==============================================================================
+void PianoRollComponent::paint (juce::Graphics& g)
+{
+    const auto view = currentView();
+
+    // Clipping to the rounded outline makes every fill intersect a path's edge table, so the
+    // outline clips only the two rounded corners; everything else is clipped by rectangles.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (interiorClip);
+        paintLayers (g, view);
+    }
+
+    if (! cornerClip.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (cornerClip);
+        g.reduceClipRegion (outline);
+        paintLayers (g, view);
+    }
+}
+
+void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view)
+{
+    g.setColour (Palette::field);
+    g.fillRectList (backgroundArea);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (contentClip);
+
+        // The view moves by whole device pixels, with the notes; the playhead keeps its exact
+        // place among them.
+        const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto scroll = std::round (view.scroll * scale) / scale;
+
+        paintGrid (g, scroll);
+        paintRuler (g, scroll);
+        paintNotes (g, scroll);
+
+        if (view.showPlayhead)
+        {
+            const auto x = noteArea.getX() + (float) (view.playheadX + view.scroll - scroll);
+            const auto y = noteArea.getY(), h = noteArea.getHeight();
+            g.setColour (Palette::white.withAlpha ((juce::uint8) 0x1a));
+            g.fillRect (x - 5.0f, y, 10.0f, h);
+            g.setColour (Palette::white.withAlpha ((juce::uint8) 0x40));
+            g.fillRect (x - 2.0f, y, 4.0f, h);
+            g.setColour (Palette::white);
+            g.fillRect (x - 1.0f, y, 2.0f, h);
+        }
+    }
+
+    paintKeyColumn (g);
+}
+
+void PianoRollComponent::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (borderColour);
+    g.fillPath (border);
+}
+
+void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll) const
+{
+    const auto bottom = noteArea.getBottom();
+
+    g.setColour (Palette::hairlineFaint);
+    for (int k = 1; k <= rows; ++k)
+    {
+        const auto y = bottom - (float) k * rowHeight;
+        if (! (y > noteArea.getY()))
+            break;
+        g.fillRect (noteArea.getX(), y, noteArea.getWidth(), 1.0f);
+    }
+
+    // Whole seconds of the visible window, counted in integers so that a long file cannot stall
+    // the loop where a floating-point second would stop advancing.
+    const auto first = juce::jmax ((juce::int64) 1, (juce::int64) std::ceil (scroll / pixelsPerSecond));
+    const auto last = (juce::int64) std::floor ((scroll + noteArea.getWidth()) / pixelsPerSecond);
+
+    g.setColour (secondLine);
+    for (auto t = first; t <= last && t - first < maxLinesPerPaint; ++t)
+    {
+        const auto x = noteArea.getX() + (float) ((double) t * pixelsPerSecond - scroll);
+        g.fillRect (x, noteArea.getY(), 1.0f, noteArea.getHeight());
+    }
+}
+
+void PianoRollComponent::paintRuler (juce::Graphics& g, double scroll) const
+{
+    g.setColour (darkField);
+    g.fillRect (rulerArea);
+    g.setColour (Palette::hairlineFaint);
+    g.fillRect (rulerArea.getX(), rulerArea.getBottom() - 1.0f, rulerArea.getWidth(), 1.0f);
+
+    const auto w = (double) noteArea.getWidth();
+    const auto from = scroll / pixelsPerSecond, to = (scroll + w) / pixelsPerSecond;
+    const auto visible = juce::jmax (to - from, 1.0);
+    const juce::int64 step = visible > 60.0 ? 30 : visible > 24.0 ? 10 : 5;
+
+    const auto first = juce::jmax ((juce::int64) 0, (juce::int64) std::floor (from / (double) step));
+    const auto last = (juce::int64) std::floor (to / (double) step);
+
+    g.setFont (rulerFont);
+    for (auto i = first; i <= last && i - first < maxLinesPerPaint; ++i)
+    {
+        const auto t = i * step;
+        const auto x = noteArea.getX() + (float) ((double) t * pixelsPerSecond - scroll);
+        if (x < rulerArea.getX() - 1.0f || x > rulerArea.getRight())
+            continue;
+
+        g.setColour (secondLine);
+        g.fillRect (x, rulerArea.getBottom() - 4.0f, 1.0f, 4.0f);
+        g.setColour (Palette::textMuted);
+        g.drawText (formatSeconds ((double) t), juce::Rectangle<float> (x + 3.0f, rulerArea.getY(), 34.0f, rulerArea.getHeight()),
+                    juce::Justification::centredLeft, false);
+    }
+}
+
+void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
+{
+    if (notes.empty())
+        return;
+
+    // Every note is copied from a small picture of its shape, drawn once for its colour, row and
+    // width at the screen's resolution: rasterising two paths per note each paint was most of
+    // the paint. Notes sit on whole device pixels, as does the scroll.
+    const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != spriteScale || spriteBytes > maxSpriteBytes)
+    {
+        clearSprites();
+        spriteScale = scale;
+    }
+
+    const auto w = (double) noteArea.getWidth();
+    const auto from = scroll / pixelsPerSecond, to = (scroll + w) / pixelsPerSecond;
+    const auto scrollDevice = std::round (scroll * scale);
+    const auto originX = (double) noteArea.getX() * scale;
+    const auto h = juce::jmax (rowHeight - 2.0f, 2.0f);
+    const auto clip = g.getClipBounds().toDouble() * scale;
+    const auto offscreen = 8.0 * scale;
+
+    // Pictures are drawn at the opacity of the last colour set; the notes are drawn at full.
+    g.setOpacity (1.0f);
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& n = notes[i];
+        if (n.startSeconds > to || n.startSeconds + n.lengthSeconds < from)
+            continue;
+
+        // Device pixels from the left of the note area; a long note is cut a little outside it,
+        // so no coordinate grows with the length of the song.
+        const auto start = std::round (n.startSeconds * pixelsPerSecond * scale) - scrollDevice;
+        const auto length = juce::jmax (std::round (n.lengthSeconds * pixelsPerSecond * scale), std::round (2.0 * scale));
+        const auto radius = juce::jmin (3.0, length / scale / 2, (double) h / 2);
+        const auto left = juce::jmax (start, -offscreen), right = juce::jmin (start + length, w * scale + offscreen);
+        if (right <= left)
+            continue;
+
+        const auto y = (double) (noteArea.getBottom() - (float) (n.pitch - minPitch + 2) * rowHeight) * scale;
+        const auto x = (int) (originX + left);
+        const auto width = (int) (right - left);
+        const auto top = (int) std::floor (y) - 1;
+
+        if (! juce::Rectangle<double> (x - 4, top, width + 8, h * scale + 4).intersects (clip))
+            continue;
+
+        const auto& sprite = spriteFor (looks[i], n.pitch, width <= spriteSpan ? width : 0, y - top, radius);
+        const auto margin = spriteMargin();
+
+        const auto blit = [&] (const juce::Image& image, int dx)
+        {
+            if (scale == 1.0)
+                g.drawImageAt (image, dx, top);
+            else
+                g.drawImageTransformed (image, juce::AffineTransform::translation ((float) dx, (float) top).scaled ((float) (1.0 / scale)));
+        };
+
+        if (width <= spriteSpan)
+        {
+            blit (sprite, x - margin);
+            continue;
+        }
+
+        // A longer note: its two ends, and the middle, whose columns are all alike, in pieces.
+        const auto cap = margin + (int) std::ceil ((radius + 0.5) * scale) + 1;
+        const auto spriteHeight = sprite.getHeight(), spriteWidth = sprite.getWidth();
+        const auto middle = spriteWidth - 2 * cap;
+
+        blit (sprite.getClippedImage ({ 0, 0, cap, spriteHeight }), x - margin);
+        for (auto dx = x - margin + cap, end = x + width + margin - cap; dx < end; dx += middle)
+            blit (sprite.getClippedImage ({ cap, 0, juce::jmin (middle, end - dx), spriteHeight }), dx);
+        blit (sprite.getClippedImage ({ spriteWidth - cap, 0, cap, spriteHeight }), x + width + margin - cap);
+    }
+}
+
+void PianoRollComponent::clearSprites()
+{
+    sprites.clear();
+    spriteBytes = 0;
+}
+
+int PianoRollComponent::spriteMargin() const
+{
+    return (int) std::ceil (0.5 * spriteScale) + 1;
+}
+
+const juce::Image& PianoRollComponent::spriteFor (const NoteLook& look, int pitch, int width, double phase, double radius)
+{
+    const auto key = ((juce::uint32) look.id << 14) | ((juce::uint32) pitch << 7) | (juce::uint32) width;
+    if (auto found = sprites.find (key); found != sprites.end())
+        return found->second;
+
+    // The shape at its place within the pixel: the same fraction of a row as the notes it stands for.
+    const auto scale = spriteScale, margin = (double) spriteMargin();
+    const auto noteWidth = width > 0 ? (double) width : (double) spriteSpan;
+    const auto noteHeight = (double) juce::jmax (rowHeight - 2.0f, 2.0f) * scale;
+    const juce::Rectangle<float> box ((float) margin, (float) phase, (float) noteWidth, (float) noteHeight);
+    const auto corner = (float) (radius * scale), half = (float) (0.5 * scale);
+
+    juce::Image sprite (juce::Image::ARGB, (int) (noteWidth + 2 * margin), (int) std::ceil (phase + noteHeight + margin),
+                        true, juce::SoftwareImageType());
+    juce::Graphics g (sprite);
+
+    juce::Path shape;
+    shape.addRoundedRectangle (box, corner);
+    g.setGradientFill (juce::ColourGradient::vertical (look.top, box.getY(), look.fill, box.getBottom()));
+    g.fillPath (shape);
+
+    // The 1 px outline as the ring between the shape grown and shrunk by half a pixel, which is
+    // what stroking it draws.
+    juce::Path ring;
+    ring.setUsingNonZeroWinding (false);
+    ring.addRoundedRectangle (box.expanded (half), corner + half);
+    ring.addRoundedRectangle (box.reduced (half), juce::jmax (corner - half, 0.0f));
+    g.setColour (look.outline);
+    g.fillPath (ring);
+
+    spriteBytes += (size_t) sprite.getWidth() * (size_t) sprite.getHeight() * 4;
+    return sprites.emplace (key, std::move (sprite)).first->second;
+}
+
+void PianoRollComponent::paintKeyColumn (juce::Graphics& g) const
+{
+    g.setColour (darkField);
+    g.fillRect (keyColumn);
+
+    if (notes.empty())
+        return;
+
+    const auto inset = rowHeight > 3.0f ? 0.5f : 0.0f;
+    const auto bottom = keyColumn.getBottom();
+
+    g.setColour (Palette::white.withAlpha ((juce::uint8) 0x1a));
+    for (int k = 0; k < rows; ++k)
+    {
+        if (! isWhiteKey (minPitch - 1 + k))
+            continue;
+
+        const auto rowTop = bottom - (float) (k + 1) * rowHeight;
+        g.fillRect (keyColumn.getX(), rowTop + inset, keyColumn.getWidth(), rowHeight - 2.0f * inset);
+    }
+
+    g.setFont (octaveFont);
+    const auto backingLeft = 0.35f * keyColumn.getWidth();
+
+    for (const auto& label : octaveLabels)
+    {
+        g.setColour (labelBacking);
+        g.fillRect (label.box.withLeft (backingLeft));
+        g.setColour (Palette::textSecondary);
+        g.drawText (label.text, label.box, juce::Justification::centredRight, false);
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+/** The notes of the finished transcription on a time axis that follows playback at 70 pixels a
+    second, with a key column, a ruler and a playhead. The editor owns it, loads the result file
+    into it, installs the playback readers and writes the stopped playhead; the roll only reads. */
+class PianoRollComponent : public juce::Component,
+                           public juce::Timer
+{
+public:
+    /** One sounding note of a file. */
+    struct Note
+    {
+        juce::int32 pitch = 0;
+        double startSeconds = 0.0;
+        double lengthSeconds = 0.0;
+        float velocity = 0.0f; // 0 … 1
+        juce::int32 track = 0; // among the tracks that hold notes
+    };
+
+    static constexpr double pixelsPerSecond = 70.0;
+
+    /** Times of a file are kept within 0 … 100 hours: a file from outside can put a note past
+        any int a clock or ruler converts to. */
+    static constexpr double maxSeconds = 360000.0;
+
+    PianoRollComponent();
+    ~PianoRollComponent() override;
+
+    /** Replaces the notes with those of a MIDI file; one that cannot be read leaves the roll empty. */
+    void loadMidiFile (const juce::File& file);
+
+    /** Runs the 16 ms repaint timer exactly while the roll is showing and playback plays. */
+    void updatePlayheadTimer();
+
+    const std::vector<Note>& getNotes() const { return notes; }
+    double getDurationSeconds() const { return durationSeconds; }
+    int getTrackCount() const { return trackCount; }
+    int getMinPitch() const { return minPitch; }
+    int getMaxPitch() const { return maxPitch; }
+
+    /** Minutes, a colon and two-digit seconds of a time (65.4 gives "1:05"). */
+    static juce::String formatSeconds (double seconds);
+
+    //==============================================================================
+    /** The playback position in seconds, and whether playback plays; installed by the editor. */
+    std::function<double()> getPlaybackPosition;
+    std::function<bool()> isPlaybackPlaying;
+
+    /** The playhead while playback is stopped, as a fraction of the duration; -1 shows none. */
+    float playheadFraction = -1.0f;
+
+    //==============================================================================
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    struct NoteLook
+    {
+        juce::Colour fill, top, outline;
+        int id = 0; // the same for looks of one colour
+    };
+
+    struct View
+    {
+        double scroll = 0.0;
+        double playheadX = 0.0;
+        bool showPlayhead = false;
+    };
+
+    struct OctaveLabel
+    {
+        juce::Rectangle<float> box;
+        juce::String text;
+    };
+
+    std::vector<Note> notes;
+    std::vector<NoteLook> looks;
+    double durationSeconds = 0.0;
+    juce::int32 minPitch = 60, maxPitch = 60;
+    juce::int32 trackCount = 0;
+
+    // Geometry, made by resized and by each load.
+    juce::Rectangle<float> keyColumn, rulerArea, noteArea;
+    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea;
+    int rows = 12;
+    float rowHeight = 0.0f;
+    juce::Path outline, border;
+    std::vector<OctaveLabel> octaveLabels;
+    juce::Font rulerFont, octaveFont;
+
+    // Pictures of note shapes by colour, row and width (0: the long-note picture, cut in three).
+    static constexpr int spriteSpan = 64;
+    static constexpr size_t maxSpriteBytes = 24 * 1024 * 1024;
+    std::unordered_map<juce::uint32, juce::Image> sprites;
+    size_t spriteBytes = 0;
+    double spriteScale = 0.0;
+
+    void updateLayout();
+    void updateLooks();
+    View currentView() const;
+    void paintGrid (juce::Graphics&, double scroll) const;
+    void paintRuler (juce::Graphics&, double scroll) const;
+    void paintLayers (juce::Graphics&, const View&);
+    void paintNotes (juce::Graphics&, double scroll);
+    const juce::Image& spriteFor (const NoteLook&, int pitch, int width, double phase, double radius);
+    int spriteMargin() const;
+    void clearSprites();
+    void paintKeyColumn (juce::Graphics&) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollComponent)
+};
+
+/** The notes of a sequence whose note-ons and note-offs are paired, in event order; a note-on
+    without its note-off is left out. Times stay in the sequence's units and track is 0. */
+std::vector<PianoRollComponent::Note> extractNotes (const juce::MidiMessageSequence& sequence);

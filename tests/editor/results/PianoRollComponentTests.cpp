@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include "ResultFiles.h"
+#include "core/PlaybackEngine.h"
+#include "editor/results/PianoRollComponent.h"
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/SoundFontWriter.h"
+#include "support/UiHarness.h"
+#include "ui/BrandFonts.h"
+#include "ui/Palette.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace qx::test;
+
+namespace
+{
+const juce::Colour darkField { 0xff0b0c13 };
+
+/** Where the roll puts things, from its size and pitch range. */
+struct RollGeometry
+{
+    int width, height, lo, hi;
+
+    float noteX() const { return 30.0f; }
+    float noteWidth() const { return (float) width - 30.0f; }
+    float bottom() const { return (float) height; }
+    float rowHeight() const { return ((float) height - 14.0f) / (float) std::max (hi - lo + 3, 12); }
+    float rowTop (int pitch) const { return bottom() - (float) (pitch - lo + 2) * rowHeight(); }
+    int rowMiddle (int pitch) const { return (int) (rowTop (pitch) + rowHeight() / 2.0f); }
+};
+
+juce::Colour noteMiddleColour (juce::Colour c)
+{
+    return c.interpolatedWith (c.brighter (0.12f), 0.5f);
+}
+
+bool isPlayheadLine (juce::Colour c)
+{
+    return c.getRed() > 250 && c.getGreen() > 250 && c.getBlue() > 250;
+}
+
+/** The columns of a row where the playhead's white line is, as its left and right edges. */
+std::pair<int, int> playheadLine (const juce::Image& image, int y)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.getWidth(); ++x)
+        if (isPlayheadLine (image.getPixelAt (x, y)))
+        {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return { first, last };
+}
+
+juce::MemoryBlock sineFont()
+{
+    SoundFontWriter writer;
+    const auto sample = writer.addSample ("sine", SoundFontWriter::sine (4800, 48), 48000, 60, 0, 0, 4800);
+    writer.addSimplePreset ("sine", 0, 0, sample, { SoundFontWriter::gen (SoundFontWriter::sampleModes, 1) });
+    return writer.build();
+}
+} // namespace
+
+//==============================================================================
+TEST (PianoRollComponent, ReadsEachNoteWithItsPitchTimesAndVelocity)
+{
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.song ("two.mid", { { 0.5, 1.0, 64, 127 }, { 2.0, 0.25, 52, 64 } }));
+
+    ASSERT_EQ (roll.getNotes().size(), 2u);
+    const auto& a = roll.getNotes()[0];
+    const auto& b = roll.getNotes()[1];
+    EXPECT_EQ (a.pitch, 64);
+    EXPECT_NEAR (a.startSeconds, 0.5, 1e-3);
+    EXPECT_NEAR (a.lengthSeconds, 1.0, 1e-3);
+    EXPECT_FLOAT_EQ (a.velocity, 1.0f);
+    EXPECT_EQ (b.pitch, 52);
+    EXPECT_NEAR (b.velocity, 64.0f / 127.0f, 1e-6);
+    EXPECT_NEAR (roll.getDurationSeconds(), 2.25, 1e-3);
+    EXPECT_EQ (roll.getMinPitch(), 52);
+    EXPECT_EQ (roll.getMaxPitch(), 64);
+    EXPECT_EQ (roll.getTrackCount(), 1);
+}
+
+TEST (PianoRollComponent, KeepsOnlyNoteOnsWithTheirNoteOffAndEndsANoteAtTheNextOnOfItsKey)
+{
+    ResultFolder files;
+    const auto file = files.file ("pairs.mid");
+    ASSERT_TRUE (writeMidiFile (file, {
+        juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100).withTimeStamp (0.0),
+        juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100).withTimeStamp (1.0),
+        juce::MidiMessage::noteOff (1, 60).withTimeStamp (1.5),
+        juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100).withTimeStamp (0.5), // never released
+    }));
+
+    PianoRollComponent roll;
+    roll.loadMidiFile (file);
+
+    ASSERT_EQ (roll.getNotes().size(), 2u);
+    EXPECT_NEAR (roll.getNotes()[0].lengthSeconds, 1.0, 1e-3);
+    EXPECT_NEAR (roll.getNotes()[1].startSeconds, 1.0, 1e-3);
+    EXPECT_NEAR (roll.getNotes()[1].lengthSeconds, 0.5, 1e-3);
+    EXPECT_EQ (roll.getMaxPitch(), 60);
+}
+
+TEST (PianoRollComponent, NotesOfOnePitchSitOnTheSecondOfTwelveRows)
+{
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.song ("one-pitch.mid", { { 0.0, 2.0, 67 }, { 3.0, 2.0, 67 } }));
+
+    UiWindow window (roll, 560, 254); // a note area 240 px high: 12 rows of 20 px
+    const auto image = window.snapshot();
+    const RollGeometry geometry { 560, 254, 67, 67 };
+    ASSERT_FLOAT_EQ (geometry.rowHeight(), 20.0f);
+
+    // The note spans x 30 … 170 and y 214 … 232 (second row from the bottom, 2 px shorter).
+    EXPECT_FALSE (pixelNear (image, 100, 223, Palette::field, 60)) << "the note";
+    EXPECT_TRUE (pixelNear (image, 120, 244, Palette::field, 1)) << "the empty row below";
+    EXPECT_TRUE (pixelNear (image, 120, 204, Palette::field, 1)) << "the row above";
+    EXPECT_TRUE (pixelNear (image, 200, 223, Palette::field, 1)) << "between the notes";
+
+    // On a screen of twice the density the same places, in twice the pixels.
+    const auto dense = window.snapshot (2.0f);
+    EXPECT_TRUE (pixelNear (dense, 200, 446, image.getPixelAt (100, 223), 8)) << "the note";
+    EXPECT_TRUE (pixelNear (dense, 240, 488, Palette::field, 1)) << "the empty row below";
+    EXPECT_TRUE (pixelNear (dense, 400, 446, Palette::field, 1)) << "between the notes";
+    EXPECT_TRUE (pixelNear (dense, 336, 446, image.getPixelAt (100, 223), 8)) << "near the note's end";
+    EXPECT_TRUE (pixelNear (dense, 342, 446, Palette::field, 1)) << "just after the note";
+}
+
+TEST (PianoRollComponent, ColoursNotesByTrackFromTwoNoteTracksAndByPitchFromOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<TestTrack> tracks;
+        std::vector<std::pair<int, juce::Colour>> expected; // note index and its colour
+    };
+
+    const auto pitchHigh = juce::Colour (0xff9b8cff); // the top of the pitch scale at full velocity
+    const Case cases[] = {
+        { "tempo track and two note tracks",
+          { { "Keys", { { 0.0, 2.0, 60, 127 } } }, { "Bass", { { 2.5, 2.0, 72, 127 } } } },
+          { { 0, Palette::trackColours[0] }, { 1, Palette::trackColours[1] } } },
+        { "one note track",
+          { { "Keys", { { 0.0, 2.0, 60, 127 }, { 2.5, 2.0, 72, 127 } } } },
+          { { 1, pitchHigh } } },
+        { "eight note tracks",
+          [] {
+              std::vector<TestTrack> t;
+              for (int i = 0; i < 8; ++i)
+                  t.push_back ({ {}, { { 0.6 * i, 0.5, 60 + i, 127 } } });
+              return t;
+          }(),
+          { { 6, Palette::trackColours[6] }, { 7, Palette::trackColours[0] } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ResultFolder files;
+        PianoRollComponent roll;
+        roll.loadMidiFile (files.band ("band.mid", c.tracks));
+        EXPECT_EQ (roll.getTrackCount(), c.tracks.size() == 1 ? 1 : (int) c.tracks.size());
+
+        UiWindow window (roll, 560, 254);
+        const auto image = window.snapshot();
+        const RollGeometry geometry { 560, 254, roll.getMinPitch(), roll.getMaxPitch() };
+
+        for (const auto& [index, colour] : c.expected)
+        {
+            const auto& n = roll.getNotes()[(size_t) index];
+            const auto x = (int) (30.0 + (n.startSeconds + n.lengthSeconds / 2) * 70.0);
+            EXPECT_TRUE (pixelNear (image, x, geometry.rowMiddle (n.pitch), noteMiddleColour (colour), 8)) << "note " << index;
+        }
+    }
+}
+
+TEST (PianoRollComponent, NotesKeepTheirColourInANarrowViewWithoutARulerLabel)
+{
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.band ("long.mid", { { "A", { { 0.0, 60.0, 60, 127 } } }, { "B", { { 0.0, 60.0, 64, 127 } } } }));
+
+    // 100 px of notes show 1.4 s; scrolled to 6.0 … 7.4 s, no multiple of 5 s is in view.
+    roll.playheadFraction = (float) ((6.0 * 70.0 + 30.0) / 70.0 / 60.0);
+    UiWindow window (roll, 130, 254);
+    const auto image = window.snapshot();
+    const RollGeometry geometry { 130, 254, 60, 64 };
+    EXPECT_TRUE (pixelNear (image, 100, geometry.rowMiddle (60), noteMiddleColour (Palette::trackColours[0]), 8));
+}
+
+TEST (PianoRollComponent, EmptyOrUnreadableFileDrawsTheEmptyGridWithZeroSeconds)
+{
+    ResultFolder files;
+    PianoRollComponent fresh;
+    UiWindow freshWindow (fresh, 560, 254);
+    const auto expected = freshWindow.snapshot();
+
+    // Twelve rows of 20 px: grid lines at y 34 … 234, whole-second lines every 70 px from x 100.
+    const auto line = Palette::field.overlaidWith (Palette::hairlineFaint);
+    EXPECT_TRUE (pixelNear (expected, 300, 34, line, 1));
+    EXPECT_TRUE (pixelNear (expected, 300, 234, line, 1));
+    EXPECT_TRUE (pixelNear (expected, 300, 44, Palette::field, 1));
+    EXPECT_TRUE (pixelNear (expected, 100, 100, Palette::field.overlaidWith (juce::Colour (0x06ffffff)), 1));
+    EXPECT_TRUE (pixelNear (expected, 15, 100, darkField, 1)) << "the key column without stripes";
+
+    // "0:00" at the left of the ruler, exactly as the mono font draws it.
+    juce::Image label (juce::Image::ARGB, 34, 14, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (label);
+        g.fillAll (darkField);
+        g.setColour (Palette::textMuted);
+        g.setFont (getMonoFont (8.5f));
+        g.drawText ("0:00", juce::Rectangle<float> (0.0f, 0.0f, 34.0f, 14.0f), juce::Justification::centredLeft, false);
+    }
+    const juce::Rectangle<int> inside (0, 1, 34, 12); // below the border, above the ruler's line
+    EXPECT_EQ (countDifferentPixels (expected.getClippedImage (inside.translated (33, 0)), label.getClippedImage (inside), 4), 0);
+    EXPECT_GT (countPixels (label.getClippedImage (inside), [] (juce::Colour c) { return c.getRed() > 0x30; }), 10);
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+    };
+
+    const Case cases[] = {
+        { "missing", files.file ("missing.mid") },
+        { "empty", files.bytes ("empty.mid", {}) },
+        { "not MIDI", files.bytes ("text.mid", juce::MemoryBlock ("MThd but not really", 19)) },
+        { "tempo only", files.song ("tempo.mid", {}) },
+    };
+
+    for (const auto& c : cases)
+    {
+        PianoRollComponent roll;
+        roll.loadMidiFile (files.song ("first.mid", { { 0.0, 1.0, 90 } })); // replaced by the load below
+        roll.loadMidiFile (c.file);
+        EXPECT_TRUE (roll.getNotes().empty()) << c.what;
+        EXPECT_EQ (roll.getDurationSeconds(), 0.0) << c.what;
+
+        UiWindow window (roll, 560, 254);
+        EXPECT_EQ (countDifferentPixels (window.snapshot(), expected, 0), 0) << c.what;
+    }
+}
+
+TEST (PianoRollComponent, StoppedPlayheadStandsAtItsFractionOfTheDuration)
+{
+    struct Case
+    {
+        float fraction;
+        int lineLeft, lineRight; // the white line's columns; -1: no playhead
+    };
+
+    // A 60 s song 560 px wide: 530 px of notes, following from 159 px, scrolling up to 3670 px.
+    const Case cases[] = {
+        { -1.0f, -1, -1 },
+        { 0.0f, 30, 30 },              // half the line lies under the key column
+        { 1.0f / 30.0f, 169, 170 },    // 2 s: before the follow point
+        { 0.5f, 188, 189 },            // 30 s: at the follow point, the notes scrolled
+        { 1.0f, 559, 559 },            // the end: the view stops and the playhead reaches the edge
+        { 1.5f, -1, -1 },
+        { std::numeric_limits<float>::quiet_NaN(), -1, -1 },
+    };
+
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.song ("minute.mid", { { 0.0, 1.0, 60 }, { 59.0, 1.0, 72 } }));
+    UiWindow window (roll, 560, 254);
+
+    for (const auto& c : cases)
+    {
+        roll.playheadFraction = c.fraction;
+        EXPECT_EQ (playheadLine (window.snapshot(), 100), std::make_pair (c.lineLeft, c.lineRight)) << c.fraction;
+    }
+}
+
+TEST (PianoRollComponent, PlayheadAndViewFollowTheEnginePosition)
+{
+    ResultFolder files;
+    const auto font = files.bytes ("sine.sf2", sineFont());
+    const auto song = files.song ("minute.mid", notePerSecond (60)); // notes 0 … 59.5 s
+
+    qx::PlaybackEngine engine;
+    engine.prepare (48000.0, 512);
+    engine.startSoundFontLoad (font.getFullPathName());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.soundFontLoaded.load(); }, 10000));
+    ASSERT_TRUE (engine.loadMidi (song, 0, false));
+
+    PianoRollComponent roll;
+    roll.getPlaybackPosition = [&] { return engine.sampleRate > 0.0 ? (double) engine.positionSamples / engine.sampleRate : 0.0; };
+    roll.isPlaybackPlaying = [&] { return engine.playing.load(); };
+    roll.loadMidiFile (song);
+    UiWindow window (roll, 560, 540);
+    const RollGeometry geometry { 560, 540, roll.getMinPitch(), roll.getMaxPitch() };
+
+    engine.play();
+    roll.updatePlayheadTimer();
+    ASSERT_TRUE (roll.isTimerRunning());
+
+    // The engine renders 4 s: the playhead has passed 30 % of the note area, so the view has
+    // scrolled by 280 - 159 px and the note of second 5 starts 70 px after the playhead.
+    juce::AudioBuffer<float> block (2, 512);
+    for (int i = 0; i < 375; ++i)
+    {
+        block.clear();
+        engine.process (block);
+    }
+    ASSERT_EQ (engine.positionSamples.load(), 4 * 48000);
+
+    struct Step
+    {
+        double seconds;
+        int lineLeft, noteAt, notePitch;
+    };
+
+    const Step steps[] = {
+        { 4.0, 188, 189 + 70 + 17, 65 },
+        { 2.0, 169, 30 + 3 * 70 + 17, 63 },   // before the follow point nothing scrolls
+        { 20.0, 188, 189 + 70 + 17, 69 },
+        { 58.0, 454, 560 - 18, 71 },          // the end in view: the playhead moves on
+    };
+
+    for (const auto& s : steps)
+    {
+        if (s.seconds != 4.0)
+            engine.seek (s.seconds);
+
+        const auto image = window.snapshot();
+        const auto [left, right] = playheadLine (image, 30);
+        EXPECT_EQ (left, s.lineLeft) << s.seconds;
+        EXPECT_EQ (right, s.lineLeft + 1) << s.seconds;
+        EXPECT_FALSE (pixelNear (image, s.noteAt, geometry.rowMiddle (s.notePitch), Palette::field, 30)) << s.seconds;
+    }
+
+    // Paused elsewhere: the timer notices, stops and the roll draws its stopped state.
+    engine.pause();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! roll.isTimerRunning(); }, 2000));
+    EXPECT_EQ (playheadLine (window.snapshot(), 30).first, -1);
+}
+
+TEST (PianoRollComponent, RepaintTimerRunsOnlyWhileShownAndPlaying)
+{
+    bool playing = true;
+    PianoRollComponent roll;
+
+    roll.updatePlayheadTimer();
+    EXPECT_FALSE (roll.isTimerRunning()) << "no playback reader";
+
+    roll.isPlaybackPlaying = [&] { return playing; };
+    roll.updatePlayheadTimer();
+    EXPECT_FALSE (roll.isTimerRunning()) << "not on screen";
+
+    {
+        UiWindow window (roll, 400, 200);
+        EXPECT_TRUE (roll.isTimerRunning()) << "shown while playing";
+
+        roll.setVisible (false);
+        EXPECT_FALSE (roll.isTimerRunning()) << "hidden";
+        roll.setVisible (true);
+        EXPECT_TRUE (roll.isTimerRunning()) << "shown again";
+
+        playing = false;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! roll.isTimerRunning(); }, 2000)) << "playback stopped";
+
+        roll.updatePlayheadTimer();
+        EXPECT_FALSE (roll.isTimerRunning());
+        playing = true;
+        roll.updatePlayheadTimer();
+        EXPECT_TRUE (roll.isTimerRunning());
+    }
+
+    EXPECT_FALSE (roll.isTimerRunning()) << "taken off the window";
+}
+
+TEST (PianoRollComponent, HostileFileWithHugeDurationsPaintsWithinTheClampedRange)
+{
+    // SMPTE time with no ticks a frame turns every time into a division by zero.
+    juce::MemoryOutputStream smpte;
+    {
+        const juce::uint8 track[] = { 0x00, 0x90, 0x3c, 0x64, 0x60, 0x80, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00 };
+        smpte.write ("MThd", 4);
+        smpte.writeIntBigEndian (6);
+        smpte.writeShortBigEndian (0);
+        smpte.writeShortBigEndian (1);
+        smpte.writeShortBigEndian ((short) 0xe700);
+        smpte.write ("MTrk", 4);
+        smpte.writeIntBigEndian ((int) sizeof (track));
+        smpte.write (track, sizeof (track));
+    }
+
+    ResultFolder files;
+    const juce::File hostile[] = { files.bytes ("huge.mid", hugeDurationMidiBytes()),
+                                   files.bytes ("smpte.mid", smpte.getMemoryBlock()) };
+
+    for (const auto& file : hostile)
+    {
+        SCOPED_TRACE (file.getFileName());
+        PianoRollComponent roll;
+        roll.loadMidiFile (file);
+        EXPECT_TRUE (std::isfinite (roll.getDurationSeconds()));
+        EXPECT_LE (roll.getDurationSeconds(), PianoRollComponent::maxSeconds);
+        for (const auto& n : roll.getNotes())
+            EXPECT_LE (n.startSeconds + n.lengthSeconds, PianoRollComponent::maxSeconds);
+
+        UiWindow window (roll, 560, 254);
+        for (const auto fraction : { 0.0f, 0.5f, 0.999f, 1.0f })
+        {
+            roll.playheadFraction = fraction;
+            window.snapshot();
+        }
+
+        // Following playback whatever position the engine reports.
+        double position = 0.0;
+        roll.getPlaybackPosition = [&] { return position; };
+        roll.isPlaybackPlaying = [] { return true; };
+        roll.updatePlayheadTimer();
+        ASSERT_TRUE (roll.isTimerRunning());
+
+        for (const auto p : { 1.0e300, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(), 4.5e9, 359999.0 })
+        {
+            position = p;
+            window.snapshot();
+        }
+    }
+
+    // The first note of the huge file fills the view in the middle of its clamped length.
+    PianoRollComponent roll;
+    roll.loadMidiFile (hostile[0]);
+    ASSERT_EQ (roll.getNotes().size(), 2u);
+    EXPECT_EQ (roll.getDurationSeconds(), PianoRollComponent::maxSeconds);
+    roll.playheadFraction = 0.5f;
+    UiWindow window (roll, 560, 254);
+    const auto image = window.snapshot();
+    const RollGeometry geometry { 560, 254, 60, 64 };
+    for (const auto x : { 40, 300, 550 })
+        EXPECT_FALSE (pixelNear (image, x, geometry.rowMiddle (60), Palette::field, 30)) << x;
+}
+
+TEST (PianoRollComponent, FormatSecondsShowsMinutesAndTwoDigitSeconds)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 0.0, "0:00" },
+        { 9.99, "0:09" },
+        { 65.4, "1:05" },
+        { 750.0, "12:30" },
+        { 3700.0, "61:40" },
+        { -3.0, "0:00" },
+        { std::numeric_limits<double>::quiet_NaN(), "0:00" },
+        { 1.0e12, "6000:00" },
+        { std::numeric_limits<double>::infinity(), "6000:00" },
+    };
+
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ (PianoRollComponent::formatSeconds (seconds), text) << seconds;
+}
+
+TEST (PianoRollComponent, KeyColumnOrRulerTakesAllOfASmallRoll)
+{
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.song ("c.mid", { { 0.0, 1.0, 60 } }));
+
+    struct Case
+    {
+        int width, height;
+        juce::Point<int> probe;
+        juce::Colour expected;
+    };
+
+    const Case cases[] = {
+        { 30, 200, { 20, 100 }, darkField },  // key column only (a white-key stripe of C4 aside)
+        { 20, 200, { 10, 150 }, darkField },
+        { 300, 14, { 200, 7 }, darkField },   // ruler only
+        { 300, 10, { 200, 5 }, darkField },
+    };
+
+    for (const auto& c : cases)
+    {
+        UiWindow window (roll, c.width, c.height);
+        const auto image = window.snapshot();
+        EXPECT_TRUE (pixelNear (image, c.probe.x, c.probe.y, c.expected, 30)) << c.width << "x" << c.height;
+    }
+}

@@ -1,0 +1,24 @@
+#include "FuzzInput.h"
+
+#include "ui/VersionComparison.h"
+#include "ui/YoutubeLinkParser.h"
+
+// The YouTube link parser and the version comparison: a found identifier is always a valid one,
+// and the comparison is an order (two versions are the input's two lines).
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    using namespace qx;
+    const auto text = fuzz::textOf (data, size);
+
+    const auto id = extractYoutubeVideoId (text);
+    fuzz::require (id.isEmpty() || isValidYoutubeVideoId (id));
+
+    const auto a = text.upToFirstOccurrenceOf ("\n", false, false);
+    const auto b = text.fromFirstOccurrenceOf ("\n", false, false);
+    const auto ab = compareVersions (a, b);
+    fuzz::require (ab >= -1 && ab <= 1);
+    fuzz::require (compareVersions (b, a) == -ab);
+    fuzz::require (compareVersions (a, a) == 0);
+    stripVersionPrefix (text);
+    return 0;
+}
