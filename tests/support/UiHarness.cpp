@@ -6,6 +6,8 @@
 #include "support/Windows.h"
 #include "ui/BrandFonts.h"
 
+#include "support/XTestPointer.h"
+
 namespace qx::test
 {
 
@@ -16,7 +18,12 @@ UiWindow::UiWindow (int width, int height)
 
     rootComponent.setLookAndFeel (&lookAndFeel);
     rootComponent.setOpaque (true);
-    rootComponent.setBounds (40, 40, width, height);
+    // Side by side, so the pointer reaches the window a test means when it has two.
+    static int nextLeft = 40;
+    if (nextLeft + width > 2520)
+        nextLeft = 40;
+    rootComponent.setBounds (nextLeft, 40, width, height);
+    nextLeft += width + 20;
     rootComponent.addToDesktop (0);
     rootComponent.setVisible (true);
 
@@ -46,6 +53,9 @@ UiWindow::UiWindow (juce::Component& c, int width, int height)
 
 UiWindow::~UiWindow()
 {
+    if (held.isAnyMouseButtonDown())
+        release ({ -10, -10 });
+
     if (content != nullptr && content->getParentComponent() == &rootComponent)
         rootComponent.removeChildComponent (content);
 
@@ -71,19 +81,99 @@ juce::Point<int> UiWindow::pointIn (const juce::Component& c, juce::Point<int> l
     return rootComponent.getLocalPoint (&c, local);
 }
 
-juce::int64 UiWindow::nextEventTime()
+//==============================================================================
+// The mouse is the X server's own: XTest moves its pointer and presses its buttons, so the window
+// gets the events a user's hand would make, and everything the framework asks of the pointer
+// (XQueryPointer behind isMouseOver, which Button state changes read) agrees with them.
+namespace
 {
-    lastEventTime = juce::jmax (lastEventTime + 1, juce::Time::currentTimeMillis());
-    return lastEventTime;
-}
+class RealPointer final : public juce::MouseListener
+{
+public:
+    // Lives until the process ends: the desktop it listens to goes with the framework.
+    static RealPointer& get()
+    {
+        static auto* pointer = new RealPointer();
+        return *pointer;
+    }
 
-void UiWindow::mouse (juce::Point<int> p, juce::ModifierKeys mods)
+    /** Puts the pointer at a screen point with these buttons held, and waits (bounded) until the
+        framework has handled what that made. */
+    void set (juce::Point<int> screen, juce::ModifierKeys buttons, bool insideWindow)
+    {
+        jassert (xtest::isAvailable());
+        const auto wanted = buttons.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers;
+        const auto changes = screen != lastSentPosition || wanted != lastSentButtons;
+        lastSentPosition = screen;
+        lastSentButtons = wanted;
+
+        const auto before = eventCount;
+        xtest::movePointer (screen.x, screen.y);
+        xtest::setButton (1, buttons.isLeftButtonDown());
+        xtest::setButton (2, buttons.isMiddleButtonDown());
+        xtest::setButton (3, buttons.isRightButtonDown());
+        xtest::sync();
+
+        if (! changes)
+            return;
+
+        runMessageLoopUntil ([&]
+                             {
+                                 const auto have = juce::ModifierKeys::currentModifiers.getRawFlags()
+                                                   & juce::ModifierKeys::allMouseButtonModifiers;
+                                 if (have != wanted)
+                                     return false;
+
+                                 if (eventCount != before && lastScreenPosition == screen)
+                                     return true;
+
+                                 // Outside the window with no button held, nothing of ours hears it.
+                                 return ! insideWindow && wanted == 0
+                                        && juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr;
+                             },
+                             1000);
+    }
+
+    /** One wheel notch per step, up for positive steps. */
+    void wheel (int steps)
+    {
+        for (int i = 0; i < std::abs (steps); ++i)
+        {
+            const auto before = wheelCount;
+            xtest::wheelNotch (steps > 0);
+            xtest::sync();
+            runMessageLoopUntil ([&] { return wheelCount != before; }, 1000);
+        }
+    }
+
+    void mouseMove (const juce::MouseEvent& e) override { seen (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { seen (e); }
+    void mouseDown (const juce::MouseEvent& e) override { seen (e); }
+    void mouseUp (const juce::MouseEvent& e) override { seen (e); }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override
+    {
+        seen (e);
+        ++wheelCount;
+    }
+
+private:
+    RealPointer() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+
+    void seen (const juce::MouseEvent& e)
+    {
+        lastScreenPosition = e.getScreenPosition();
+        ++eventCount;
+    }
+
+    juce::Point<int> lastScreenPosition, lastSentPosition { -1, -1 };
+    int lastSentButtons = 0, eventCount = 0, wheelCount = 0;
+};
+} // namespace
+
+void UiWindow::mouse (juce::Point<int> p, juce::ModifierKeys buttons)
 {
-    const auto all = mods.withFlags (held.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers);
-    juce::ModifierKeys::currentModifiers = all;
-    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), all,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             nextEventTime());
+    auto& pointer = RealPointer::get();
+    pointer.set (rootComponent.localPointToGlobal (p), buttons, rootComponent.getLocalBounds().contains (p));
     pump();
 }
 
@@ -127,15 +217,10 @@ void UiWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 
 void UiWindow::wheel (juce::Point<int> p, float deltaY)
 {
-    juce::MouseWheelDetails details;
-    details.deltaX = 0.0f;
-    details.deltaY = deltaY;
-    details.isReversed = false;
-    details.isSmooth = false;
-    details.isInertial = false;
-
+    // The X server's wheel moves in notches, which the framework reads as 50/256 each.
     mouse (p, {});
-    peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), nextEventTime(), details);
+    const auto steps = juce::roundToInt (deltaY / (50.0f / 256.0f));
+    RealPointer::get().wheel (steps != 0 ? steps : (deltaY > 0 ? 1 : -1));
     pump();
 }
 

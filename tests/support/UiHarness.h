@@ -16,9 +16,11 @@ namespace qx::test
 {
 
 /** A real top-level window on the private X display that holds the components under test, and
-    drives them the way the platform does: every mouse, wheel, key and drop goes in through the
-    window's peer, so hit-testing, focus and z-order are the framework's own. Coordinates are in
-    the window's (its root component's) logical pixels. Message thread. */
+    drives them the way the platform does: the mouse and wheel are the X server's own pointer,
+    moved and pressed through XTest; keys and drops go in through the window's peer. Hit-testing,
+    focus and z-order are the framework's own. Coordinates are in the window's (its root
+    component's) logical pixels; mouse buttons only (no keyboard modifiers with the mouse).
+    Message thread. */
 class UiWindow
 {
 public:
@@ -38,7 +40,7 @@ public:
     juce::Point<int> pointIn (const juce::Component& c, juce::Point<int> local) const;
 
     // Mouse: a click is a press and a release at one point; a drag presses, moves through the
-    // points and releases at the last. Held modifiers (shift, ctrl) may be added.
+    // points and releases at the last.
     void move (juce::Point<int> p);
     void press (juce::Point<int> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     void dragTo (juce::Point<int> p);
@@ -78,8 +80,7 @@ public:
     juce::Component* componentAt (juce::Point<int> p);
 
 private:
-    void mouse (juce::Point<int> p, juce::ModifierKeys mods);
-    juce::int64 nextEventTime();
+    void mouse (juce::Point<int> p, juce::ModifierKeys buttons);
 
     // An opaque window must paint every pixel: the brand background behind the components.
     struct Root final : juce::Component
@@ -91,7 +92,6 @@ private:
     Root rootComponent;
     juce::Component* content = nullptr;
     juce::ModifierKeys held;
-    juce::int64 lastEventTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE (UiWindow)
 };
