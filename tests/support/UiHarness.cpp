@@ -12,15 +12,125 @@ namespace qx::test
 {
 
 //==============================================================================
+// The mouse is the X server's own: XTest moves its pointer and presses its buttons, so the window
+// gets the events a user's hand would make, and everything the framework asks of the pointer
+// (XQueryPointer behind isMouseOver, which Button state changes read) agrees with them.
+namespace
+{
+class RealPointer final : public juce::MouseListener
+{
+public:
+    // Lives until the process ends: the desktop it listens to goes with the framework.
+    static RealPointer& get()
+    {
+        static auto* pointer = new RealPointer();
+        return *pointer;
+    }
+
+    /** Puts the pointer at a screen point with these buttons held, and waits (bounded) until the
+        framework has handled what that made. */
+    void set (juce::Point<int> screen, juce::ModifierKeys buttons, bool insideWindow)
+    {
+        jassert (xtest::isAvailable());
+        const auto wanted = buttons.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers;
+        const auto changes = screen != lastSentPosition || wanted != lastSentButtons;
+        lastSentPosition = screen;
+        lastSentButtons = wanted;
+
+        const auto before = eventCount;
+        xtest::movePointer (screen.x, screen.y);
+        xtest::setButton (1, buttons.isLeftButtonDown());
+        xtest::setButton (2, buttons.isMiddleButtonDown());
+        xtest::setButton (3, buttons.isRightButtonDown());
+        xtest::sync();
+
+        if (! changes)
+            return;
+
+        runMessageLoopUntil ([&]
+                             {
+                                 const auto have = juce::ModifierKeys::currentModifiers.getRawFlags()
+                                                   & juce::ModifierKeys::allMouseButtonModifiers;
+                                 if (have != wanted)
+                                     return false;
+
+                                 if (eventCount != before && lastScreenPosition == screen)
+                                     return true;
+
+                                 // Outside the window with no button held, nothing of ours hears it.
+                                 return ! insideWindow && wanted == 0
+                                        && juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr;
+                             },
+                             1000);
+    }
+
+    /** Puts the pointer in the screen's corner, away from every window, with no button held:
+        each new window starts with the pointer outside it, whatever the test before it left. */
+    void park()
+    {
+        xtest::releaseButtons();
+        xtest::movePointer (0, 0);
+        xtest::sync();
+        lastSentPosition = { 0, 0 };
+        lastSentButtons = 0;
+        runMessageLoopUntil ([]
+                             {
+                                 return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+                                        && juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr;
+                             },
+                             1000);
+    }
+
+    /** One wheel notch per step, up for positive steps. */
+    void wheel (int steps)
+    {
+        for (int i = 0; i < std::abs (steps); ++i)
+        {
+            const auto before = wheelCount;
+            xtest::wheelNotch (steps > 0);
+            xtest::sync();
+            runMessageLoopUntil ([&] { return wheelCount != before; }, 1000);
+        }
+    }
+
+    void mouseMove (const juce::MouseEvent& e) override { seen (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { seen (e); }
+    void mouseDown (const juce::MouseEvent& e) override { seen (e); }
+    void mouseUp (const juce::MouseEvent& e) override { seen (e); }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override
+    {
+        seen (e);
+        ++wheelCount;
+    }
+
+private:
+    RealPointer() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+
+    void seen (const juce::MouseEvent& e)
+    {
+        lastScreenPosition = e.getScreenPosition();
+        ++eventCount;
+    }
+
+    juce::Point<int> lastScreenPosition, lastSentPosition { -1, -1 };
+    int lastSentButtons = 0, eventCount = 0, wheelCount = 0;
+};
+} // namespace
+
+//==============================================================================
 UiWindow::UiWindow (int width, int height)
 {
     tolerateBareXDisplay();
+
+    RealPointer::get().park();
 
     rootComponent.setLookAndFeel (&lookAndFeel);
     rootComponent.setOpaque (true);
     // Side by side, so the pointer reaches the window a test means when it has two.
     static int nextLeft = 40;
-    if (nextLeft + width > 2520)
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto screenWidth = display != nullptr ? display->totalArea.getWidth() : 1280;
+    if (nextLeft + width > screenWidth - 20)
         nextLeft = 40;
     rootComponent.setBounds (nextLeft, 40, width, height);
     nextLeft += width + 20;
@@ -80,95 +190,6 @@ juce::Point<int> UiWindow::pointIn (const juce::Component& c, juce::Point<int> l
 {
     return rootComponent.getLocalPoint (&c, local);
 }
-
-//==============================================================================
-// The mouse is the X server's own: XTest moves its pointer and presses its buttons, so the window
-// gets the events a user's hand would make, and everything the framework asks of the pointer
-// (XQueryPointer behind isMouseOver, which Button state changes read) agrees with them.
-namespace
-{
-class RealPointer final : public juce::MouseListener
-{
-public:
-    // Lives until the process ends: the desktop it listens to goes with the framework.
-    static RealPointer& get()
-    {
-        static auto* pointer = new RealPointer();
-        return *pointer;
-    }
-
-    /** Puts the pointer at a screen point with these buttons held, and waits (bounded) until the
-        framework has handled what that made. */
-    void set (juce::Point<int> screen, juce::ModifierKeys buttons, bool insideWindow)
-    {
-        jassert (xtest::isAvailable());
-        const auto wanted = buttons.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers;
-        const auto changes = screen != lastSentPosition || wanted != lastSentButtons;
-        lastSentPosition = screen;
-        lastSentButtons = wanted;
-
-        const auto before = eventCount;
-        xtest::movePointer (screen.x, screen.y);
-        xtest::setButton (1, buttons.isLeftButtonDown());
-        xtest::setButton (2, buttons.isMiddleButtonDown());
-        xtest::setButton (3, buttons.isRightButtonDown());
-        xtest::sync();
-
-        if (! changes)
-            return;
-
-        runMessageLoopUntil ([&]
-                             {
-                                 const auto have = juce::ModifierKeys::currentModifiers.getRawFlags()
-                                                   & juce::ModifierKeys::allMouseButtonModifiers;
-                                 if (have != wanted)
-                                     return false;
-
-                                 if (eventCount != before && lastScreenPosition == screen)
-                                     return true;
-
-                                 // Outside the window with no button held, nothing of ours hears it.
-                                 return ! insideWindow && wanted == 0
-                                        && juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr;
-                             },
-                             1000);
-    }
-
-    /** One wheel notch per step, up for positive steps. */
-    void wheel (int steps)
-    {
-        for (int i = 0; i < std::abs (steps); ++i)
-        {
-            const auto before = wheelCount;
-            xtest::wheelNotch (steps > 0);
-            xtest::sync();
-            runMessageLoopUntil ([&] { return wheelCount != before; }, 1000);
-        }
-    }
-
-    void mouseMove (const juce::MouseEvent& e) override { seen (e); }
-    void mouseDrag (const juce::MouseEvent& e) override { seen (e); }
-    void mouseDown (const juce::MouseEvent& e) override { seen (e); }
-    void mouseUp (const juce::MouseEvent& e) override { seen (e); }
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override
-    {
-        seen (e);
-        ++wheelCount;
-    }
-
-private:
-    RealPointer() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
-
-    void seen (const juce::MouseEvent& e)
-    {
-        lastScreenPosition = e.getScreenPosition();
-        ++eventCount;
-    }
-
-    juce::Point<int> lastScreenPosition, lastSentPosition { -1, -1 };
-    int lastSentButtons = 0, eventCount = 0, wheelCount = 0;
-};
-} // namespace
 
 void UiWindow::mouse (juce::Point<int> p, juce::ModifierKeys buttons)
 {
@@ -245,17 +266,21 @@ void UiWindow::focus (juce::Component& c)
     pump();
 }
 
-bool UiWindow::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
+bool UiWindow::drop (const juce::ComponentPeer::DragInfo& info)
 {
-    juce::ComponentPeer::DragInfo info;
-    info.files = paths;
-    info.position = p;
-
     peer().handleDragMove (info);
     pump();
     const auto taken = peer().handleDragDrop (info);
     pump();
     return taken;
+}
+
+bool UiWindow::dropFiles (const juce::StringArray& paths, juce::Point<int> p)
+{
+    juce::ComponentPeer::DragInfo info;
+    info.files = paths;
+    info.position = p;
+    return drop (info);
 }
 
 bool UiWindow::dropUriList (const juce::String& uriList, juce::Point<int> p)
@@ -268,12 +293,7 @@ bool UiWindow::dropText (const juce::String& text, juce::Point<int> p)
     juce::ComponentPeer::DragInfo info;
     info.text = text;
     info.position = p;
-
-    peer().handleDragMove (info);
-    pump();
-    const auto taken = peer().handleDragDrop (info);
-    pump();
-    return taken;
+    return drop (info);
 }
 
 void UiWindow::pump()

@@ -81,6 +81,7 @@ public:
 
 private:
     void mouse (juce::Point<int> p, juce::ModifierKeys buttons);
+    bool drop (const juce::ComponentPeer::DragInfo& info);
 
     // An opaque window must paint every pixel: the brand background behind the components.
     struct Root final : juce::Component

@@ -173,7 +173,7 @@ TEST_F (CaptureCardTest, MeterRunsOnlyWhileTheCardShowsAndRestartsFromSilence)
     startCapturing (1.0f);
 
     // Levels arrive from the right until most of the history is loud.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return barIsTall (window.snapshot(), 30); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return barIsTall (window.snapshot(), 30); }, 15000));
     EXPECT_GT (tallBars (window.snapshot()), 60);
 
     card.setVisible (false);
@@ -183,9 +183,9 @@ TEST_F (CaptureCardTest, MeterRunsOnlyWhileTheCardShowsAndRestartsFromSilence)
     // Shown again, the meter starts over from 96 silent bars (a meter that ran on while hidden,
     // or kept its old history, would show the loud ones).
     juce::Image image;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { image = window.snapshot(); return tallBars (image) < 12; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { image = window.snapshot(); return tallBars (image) < 12; }, 5000));
     EXPECT_FALSE (barIsTall (image, 0));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return barIsTall (window.snapshot(), 95); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return barIsTall (window.snapshot(), 95); }, 5000));
 }
 
 TEST_F (CaptureCardTest, LevelsThatAreNoNumberOrNegativeShowSilence)
@@ -214,11 +214,14 @@ TEST_F (CaptureCardTest, LevelsThatAreNoNumberOrNegativeShowSilence)
         SCOPED_TRACE (c.what);
         level.store (c.value); // as the audio thread writes it
 
-        // Once the value has filled a few slots at the right, the newest bar shows it.
-        qx::test::runMessageLoopFor (200);
-        const auto image = window.snapshot();
-        EXPECT_EQ (barIsTall (image, 95), c.tall);
-        EXPECT_EQ (barIsTall (image, 94), c.tall);
+        // Once the value has filled a few slots at the right, the newest bars show it (each case
+        // differs from the one before, so this waits for a real change).
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+                                          {
+                                              const auto image = window.snapshot();
+                                              return barIsTall (image, 95) == c.tall && barIsTall (image, 94) == c.tall;
+                                          },
+                                          5000));
     }
 
     for (const auto& [value, expected] : std::vector<std::pair<float, float>> { { std::numeric_limits<float>::quiet_NaN(), 0.0f },

@@ -86,6 +86,7 @@ TEST_F (YoutubeCardTest, AMessageTheOwnerSetsDuringAPastedSubmitStays)
     };
     copy ("https://youtu.be/dQw4w9WgXcQ?t=42");
     window.click (card.pasteButton);
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return ! submitted.empty(); }, 3000));
     runMessageLoopFor (100);
 
     ASSERT_EQ (submitted.size(), 1u);
@@ -148,6 +149,7 @@ TEST_F (YoutubeCardTest, ALinkGoesToTheOwnerWithItsIdFirstAndTheTrimmedLinkSecon
             window.key (juce::KeyPress::returnKey);
         else
             window.click (card.fetchButton);
+        ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return ! submitted.empty(); }, 3000));
         runMessageLoopFor (30);
 
         ASSERT_EQ (submitted.size(), 1u);

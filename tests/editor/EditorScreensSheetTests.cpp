@@ -1,0 +1,109 @@
+#include "EditorFixture.h"
+
+namespace
+{
+using qx::test::EditorFixture;
+using qx::test::FakeHub;
+using qx::test::runMessageLoopUntil;
+using qx::test::ScreenSheet;
+using State = qx::TranscriptionSession::State;
+
+using EditorScreensSheet = EditorFixture;
+
+struct SheetCase
+{
+    const char* caption;
+    const char* appName;
+    bool signedIn;
+    std::function<void (EditorFixture&)> stage;
+};
+} // namespace
+
+TEST_F (EditorScreensSheet, ShowsTheWholeWindowInEveryScreenMode)
+{
+    const SheetCase cases[] = {
+        { "sign-in", "bandmorv", false, [] (EditorFixture&) {} },
+        { "source choice: file", "bandmorv", true, [] (EditorFixture&) {} },
+        { "source choice: YouTube", "bandmorv", true, [] (EditorFixture& t) { t.selectTab (qx::youtube); } },
+        { "source choice: capture", "bandmorv", true, [] (EditorFixture& t) { t.selectTab (qx::capture); } },
+        { "capture armed", "bandmorv", true, [] (EditorFixture& t) { t.armCapture(); } },
+        { "instrument step", "pianomorv", true, [] (EditorFixture& t) { t.dropFile ("Morning take.wav"); } },
+        { "mode step", "pianomorv", true, [] (EditorFixture& t)
+          {
+              t.dropFile ("Morning take.wav");
+              t.clickButton ("Continue");
+          } },
+        { "band: instrument step, no mode step", "bandmorv", true, [] (EditorFixture& t) { t.dropFile ("Band rehearsal.wav"); } },
+        { "busy", "pianomorv", true, [] (EditorFixture& t)
+          {
+              t.dropFile();
+              t.enterState (State::uploading);
+              t.enterState (State::processing);
+          } },
+        { "result", "pianomorv", true, [] (EditorFixture& t) { t.finishJob ("pianomorv"); } },
+        { "band result with five tracks", "bandmorv", true, [] (EditorFixture& t) { t.finishJob ("bandmorv", 5); } },
+        { "failure", "pianomorv", true, [] (EditorFixture& t) { t.enterState (State::failed, "Transcription failed on the server"); } },
+        { "connection lost", "pianomorv", true, [] (EditorFixture& t)
+          {
+              t.enterState (State::failed, QuorvexEditor::text ("No internet connection — check your network and try again"));
+          } },
+        { "account menu", "bandmorv", true, [] (EditorFixture& t)
+          {
+              t.window->click (t.editor->avatarButton);
+          } },
+        { "terms gate", "bandmorv", true, [] (EditorFixture& t)
+          {
+              t.dropFile();
+              t.editor->termsAccepted = false;
+              t.clickButton ("Transcribe the full track");
+          } },
+        { "update banner", "bandmorv", true, [] (EditorFixture& t)
+          {
+              t.processor->cachedAppVersion = qx::AppVersionResult { true, "0.20.0", "0.27.0", "https://orvanel.example/download" };
+              t.editor->handleVersionCheckResult();
+              t.editor->updateInputArea();
+          } },
+        { "update gate", "bandmorv", true, [] (EditorFixture& t)
+          {
+              t.processor->cachedAppVersion = qx::AppVersionResult { true, "0.27.0", "0.27.0", "https://orvanel.example/download" };
+              t.editor->handleVersionCheckResult();
+          } },
+        { "first run tour", "bandmorv", true, [] (EditorFixture& t) { t.editor->onboarding.setVisible (true); } },
+        { "status line", "bandmorv", true, [] (EditorFixture& t)
+          {
+              t.editor->showTransientStatus (QuorvexEditor::text ("No audio output — check your audio settings"));
+          } },
+    };
+
+    ScreenSheet sheet ("editor", 2400);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.caption);
+        processor->options = {};
+        processor->options.appName = c.appName;
+        processor->session.state = State::idle;
+        processor->pendingInput.clear();
+        processor->cachedAppVersion.reset();
+
+        if (c.signedIn)
+        {
+            storeSignIn();
+            processor->accountEmail = FakeHub::demoEmail;
+        }
+
+        openEditor();
+        c.stage (*this);
+        window->pump();
+        qx::test::runMessageLoopFor (50);
+
+        sheet.add (c.caption, window->snapshot());
+
+        processor->capture.cancel();
+        processor->auth.signOut();
+        processor->accountEmail.clear();
+        closeEditor();
+    }
+
+    EXPECT_TRUE (sheet.write().existsAsFile());
+}

@@ -1,0 +1,255 @@
+#include "EditorFixture.h"
+
+#include "core/AppSettings.h"
+
+namespace
+{
+using qx::test::EditorFixture;
+using qx::test::FakeHub;
+using qx::test::findButton;
+using qx::test::isVisibleInTree;
+using qx::test::runMessageLoopFor;
+using qx::test::runMessageLoopUntil;
+using State = qx::TranscriptionSession::State;
+
+/** A signed-in window for the piano, with the rights not yet confirmed. */
+struct EditorActionsTest : EditorFixture
+{
+    EditorActionsTest() { termsAccepted = false; }
+
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        processor->options.appName = "pianomorv";
+        storeSignIn();
+        openEditor();
+    }
+};
+} // namespace
+
+TEST_F (EditorActionsTest, ANewInputAlwaysStartsAtTheInstrumentStep)
+{
+    dropFile ("first.wav");
+    clickButton ("Continue");
+    ASSERT_EQ (editor->stepper.getStep(), ConfigStep::mode);
+
+    editor->loadInput (writeAudio ("second.wav"), "second", qx::PendingInput::dropped);
+    EXPECT_EQ (editor->stepper.getStep(), ConfigStep::instrument);
+    EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
+    EXPECT_EQ (editor->loadedCard.getDisplayName(), "second");
+}
+
+TEST_F (EditorActionsTest, FileTitlesDropOnlyTheLastExtension)
+{
+    const struct
+    {
+        const char* fileName;
+        const char* title;
+    } cases[] = { { "my.song.wav", "my.song" }, { "plain", "plain" }, { "take two.flac", "take two" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        EXPECT_EQ (QuorvexEditor::titleForFile (workFolder.getChildFile (c.fileName)), c.title);
+    }
+
+    dropFile ("my.song.wav");
+    EXPECT_EQ (processor->pendingInput.input.title, "my.song");
+}
+
+TEST_F (EditorActionsTest, TheTermsGateComesBeforeTheFirstJobOnly)
+{
+    dropFile();
+    clickButton ("Continue");
+    clickButton ("Transcribe the full track");
+    ASSERT_TRUE (isVisibleInTree (editor->termsGate));
+    EXPECT_FALSE (findButton (editor->termsGate, "Agree")->isEnabled());
+
+    clickButton ("Disagree");
+    EXPECT_FALSE (editor->termsGate.isVisible());
+    EXPECT_TRUE (processor->pendingInput.hasInput) << "the input stays";
+    EXPECT_EQ (processor->session.state, State::idle);
+    EXPECT_FALSE (qx::loadAppSettings().termsAccepted);
+}
+
+TEST_F (EditorActionsTest, AnInputIsIgnoredWhileAJobRunsAndCancelsAFinishedOne)
+{
+    dropFile();
+    enterState (State::uploading);
+    editor->loadInput (writeAudio ("late.wav"), "late", qx::PendingInput::dropped);
+    EXPECT_FALSE (processor->pendingInput.hasInput);
+    EXPECT_EQ (footerMode(), FooterMode::busy);
+
+    finishJob ("pianomorv");
+    window->focus (*editor);
+    window->key (juce::KeyPress::spaceKey);
+    ASSERT_TRUE (processor->playback.playing.load());
+
+    editor->loadInput (writeAudio ("next.wav"), "next", qx::PendingInput::dropped);
+    EXPECT_EQ (processor->session.state, State::idle);
+    EXPECT_FALSE (editor->pianoRoll.isVisible());
+    EXPECT_FALSE (processor->playback.playing.load());
+    EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
+}
+
+TEST_F (EditorActionsTest, FailuresGetTheirTitlesAndTryAgainLoadsTheSameFile)
+{
+    const struct
+    {
+        const char* text;
+        const char* title;
+    } cases[] = {
+        { "No internet connection — check your network and try again", "Connection lost" },
+        { "Transcription failed on the server", "Transcription failed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        enterState (State::failed, QuorvexEditor::text (c.text));
+        EXPECT_TRUE (isVisibleInTree (editor->errorScreen));
+        EXPECT_EQ (editor->errorScreen.title, c.title);
+        EXPECT_EQ (editor->errorScreen.message, QuorvexEditor::text (c.text));
+        EXPECT_EQ (footerMode(), FooterMode::failed);
+    }
+
+    processor->session.audioFile = writeAudio ("job.wav");
+    processor->session.title = "The job's title";
+    clickButton ("Try again");
+    EXPECT_EQ (processor->session.state, State::idle);
+    EXPECT_EQ (processor->pendingInput.input.title, "The job's title");
+    EXPECT_EQ (processor->pendingInput.input.source, qx::PendingInput::dropped);
+    EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
+}
+
+TEST_F (EditorActionsTest, TheCaptureCardMessageSurvivesOnlyAFailure)
+{
+    selectTab (qx::capture);
+
+    const struct
+    {
+        State state;
+        bool kept;
+    } cases[] = { { State::failed, true }, { State::idle, false }, { State::uploading, false }, { State::done, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (qx::TranscriptionSession::stateName (c.state));
+        editor->captureCard.setStatusText ("Earlier message");
+        enterState (c.state);
+        EXPECT_EQ (editor->captureCard.getStatusText().isNotEmpty(), c.kept);
+    }
+}
+
+TEST_F (EditorActionsTest, EveryCancelEndsTheWindowsWaitsForAnswers)
+{
+    selectTab (qx::youtube);
+    hub->enqueue ("GET", "/api/youtube-video-info", FakeHub::Answer { 200, R"({"found":true})", "application/json", 0, true });
+    editor->checkYoutubeLink ("aaaaaaaaaaa", "https://youtu.be/aaaaaaaaaaa");
+    ASSERT_TRUE (editor->youtubeInput.isBusy());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+    // A sign-in cancels every request: the card must not wait for an answer that never comes.
+    editor->handleSignedIn();
+    EXPECT_FALSE (editor->youtubeInput.isBusy());
+    EXPECT_TRUE (editor->youtubeInput.getMessage().isEmpty());
+    hub->releaseHeld();
+
+    // The next check goes out and answers.
+    editor->checkYoutubeLink ("bbbbbbbbbbb", "https://youtu.be/bbbbbbbbbbb");
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
+    EXPECT_EQ (editor->loadedCard.getDisplayName(), "Stand-in video bbbbbbbbbbb");
+}
+
+TEST_F (EditorActionsTest, ACancelledQuantizedFetchLeavesTheToggleOnRaw)
+{
+    processor->session.conversionId = hub->addConversion ("pianomorv");
+    finishJob ("pianomorv");
+    hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString() + "/dl-signed-url",
+                  FakeHub::Answer { 200, "{}", "application/json", 0, true });
+
+    editor->selectMidiVariant (true);
+    ASSERT_TRUE (editor->variantToggle.busy);
+    EXPECT_TRUE (editor->variantToggle.isTimerRunning()) << "the spinner turns";
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+    editor->cancelAllRequests();
+    EXPECT_FALSE (editor->variantToggle.busy);
+    EXPECT_FALSE (editor->variantToggle.isTimerRunning());
+    EXPECT_FALSE (editor->variantToggle.quantized);
+    hub->releaseHeld();
+}
+
+TEST_F (EditorActionsTest, AnUnavailableQuantizedFileFallsBackToRaw)
+{
+    processor->session.conversionId = hub->addConversion ("pianomorv");
+    finishJob ("pianomorv");
+    hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString() + "/dl-signed-url", 500, R"({"message":"none"})");
+
+    editor->selectMidiVariant (true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->variantToggle.busy; }));
+    EXPECT_FALSE (editor->variantToggle.quantized);
+    EXPECT_TRUE (isVisibleInTree (editor->statusLabel));
+    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+}
+
+TEST_F (EditorActionsTest, TheAvatarShowsTheWholeFirstCharacterInUpperCase)
+{
+    const struct
+    {
+        const char* email;
+        const char* initial;
+    } cases[] = { { "demo@orvanel.example", "D" }, { "\xc3\xa9lise@orvanel.example", "\xc3\x89" }, { "", "?" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.email);
+        processor->accountEmail = juce::String::fromUTF8 (c.email);
+        editor->updateAccountUi();
+        EXPECT_EQ (editor->avatarButton.getButtonText(), juce::String::fromUTF8 (c.initial));
+    }
+}
+
+TEST_F (EditorActionsTest, AnEmailAnswerFromAnEarlierSignInIsDropped)
+{
+    // The window's own first question is answered first.
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->accountEmail == FakeHub::demoEmail; }));
+
+    hub->enqueue ("GET", "/api/user-find-one", FakeHub::Answer { 200, R"({"email":"old@orvanel.example"})", "application/json", 0, true });
+    processor->accountEmail.clear();
+    editor->updateAccountUi();
+    editor->refreshAccountEmail();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+    // Signed out and in again meanwhile.
+    ++editor->authEpoch;
+    hub->releaseHeld();
+    runMessageLoopFor (300);
+    EXPECT_TRUE (processor->accountEmail.isEmpty());
+    EXPECT_EQ (editor->avatarButton.getButtonText(), "?");
+}
+
+TEST_F (EditorActionsTest, NoAudioOutputIsSaidOnTheStatusLine)
+{
+    finishJob ("pianomorv");
+    processor->sampleRate = 0.0;
+    editor->togglePlayback();
+    EXPECT_FALSE (processor->playback.playing.load());
+    EXPECT_TRUE (isVisibleInTree (editor->statusLabel));
+    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("No audio output — check your audio settings"));
+    EXPECT_EQ (editor->statusLabel.getBottom(), editor->footer.getY());
+}
+
+TEST_F (EditorActionsTest, SavedFilesGoToTheDesktopOrHome)
+{
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    // Only ever the private home's own empty folder is removed.
+    ASSERT_TRUE (desktop.isAChildOf (home));
+    ASSERT_EQ (desktop.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    desktop.deleteFile();
+    EXPECT_EQ (QuorvexEditor::defaultSaveFolder(), home);
+    ASSERT_TRUE (desktop.createDirectory());
+    EXPECT_EQ (QuorvexEditor::defaultSaveFolder(), desktop);
+}

@@ -1,0 +1,390 @@
+#include "EditorFixture.h"
+
+#include "core/AppSettings.h"
+#include "editor/results/ResultTitleRowComponent.h"
+
+namespace
+{
+using qx::test::EditorFixture;
+using qx::test::FakeHub;
+using qx::test::findButton;
+using qx::test::findChild;
+using qx::test::isVisibleInTree;
+using qx::test::runMessageLoopFor;
+using qx::test::runMessageLoopUntil;
+using State = qx::TranscriptionSession::State;
+
+juce::String words (std::initializer_list<const char*> names)
+{
+    juce::StringArray list;
+    for (auto* n : names)
+        list.add (n);
+    list.sort (false);
+    return list.joinIntoString (" ");
+}
+
+/** A user's way through the product, from the sign-in screen on: the stand-in service takes a
+    moment to transcribe, and the rights are confirmed on the first job. */
+struct JourneyTest : EditorFixture
+{
+    JourneyTest()
+    {
+        termsAccepted = false;
+        hubOptions.transcriptionDelayMs = 400;
+    }
+
+    juce::String shown() const
+    {
+        auto names = visibleChildren();
+        names.removeString ("statusLabel");
+        names.sort (false);
+        return names.joinIntoString (" ");
+    }
+
+    size_t requestsTo (const std::string& method, const std::string& path) const { return hub->receivedFor (method, path).size(); }
+
+    void pressTranscribe()
+    {
+        clickButton ("Transcribe the full track");
+    }
+
+    void agreeToTerms()
+    {
+        ASSERT_TRUE (isVisibleInTree (editor->termsGate));
+        auto* box = findChild<TermsGateComponent::CheckBox> (editor->termsGate);
+        ASSERT_NE (box, nullptr);
+        window->click (*box);
+        clickButton ("Agree");
+    }
+
+    void clickVariant (bool quantized)
+    {
+        auto& toggle = editor->variantToggle;
+        window->click (window->pointIn (toggle, { quantized ? toggle.getWidth() * 3 / 4 : toggle.getWidth() / 4, toggle.getHeight() / 2 }));
+        window->pump();
+    }
+
+    /** Arms a capture, plays the host's track until it records, stops it and waits for the take
+        to become the input; returns the take's file. */
+    juce::File captureTake()
+    {
+        selectTab (qx::capture);
+
+        // The card follows the engine on its own timer.
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return findButton (*editor, "Arm capture") != nullptr; }));
+        clickButton ("Arm capture");
+        renderBlocks (300, 0.5f, true);
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::capturing; }));
+        clickButton ("Stop capture");
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
+        window->pump();
+        return processor->pendingInput.input.file;
+    }
+
+    void logOut()
+    {
+        window->click (editor->avatarButton);
+        ASSERT_TRUE (isVisibleInTree (editor->accountMenu)) << "the account menu opens";
+        clickButton ("Log out");
+        ASSERT_TRUE (isVisibleInTree (editor->login)) << "Log out signs out";
+    }
+};
+
+const int standInPhrase[] = { 60, 64, 67, 72, 67, 64, 62, 65, 69, 67, 65, 62, 60 };
+} // namespace
+
+TEST_F (JourneyTest, J1_AFileBecomesAPlayingResult)
+{
+    processor->options.appName = "pianomorv";
+    openEditor();
+    EXPECT_EQ (shown(), "login");
+
+    signInThroughForm();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->avatarButton.getButtonText() == "D"; })) << "the account's initial";
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "dropZone", "stepper", "footer" }));
+
+    // The file, then the instrument step.
+    dropFile ("Morning take.wav");
+    EXPECT_EQ (editor->loadedCard.getDisplayName(), "Morning take");
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "stepper", "loadedCard", "configPanel", "footer" }));
+    EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
+    EXPECT_EQ (editor->stepper.getStep(), ConfigStep::instrument);
+
+    // The mode step, then the rights on the first job.
+    clickButton ("Continue");
+    EXPECT_EQ (footerMode(), FooterMode::readyToTranscribe);
+    EXPECT_EQ (editor->stepper.getStep(), ConfigStep::mode);
+    EXPECT_NE (findButton (*editor, "Back"), nullptr);
+
+    pressTranscribe();
+    ASSERT_TRUE (isVisibleInTree (editor->termsGate));
+    EXPECT_FALSE (findButton (editor->termsGate, "Agree")->isEnabled());
+    EXPECT_EQ (requestsTo ("POST", "/api/conversion-app-create"), 0u);
+    agreeToTerms();
+    EXPECT_FALSE (editor->termsGate.isVisible());
+
+    // The job runs behind the progress screen.
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->session.state == State::processing; }));
+    window->pump();
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "progressScreen", "footer" }));
+    EXPECT_EQ (footerMode(), FooterMode::busy);
+    EXPECT_FALSE (editor->configPanel.isEnabled());
+
+    ASSERT_TRUE (waitForState (State::done));
+    window->pump();
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "resultTitleRow", "variantToggle", "pianoRoll", "transportBar", "dragOutCard", "footer" }));
+    EXPECT_EQ (footerMode(), FooterMode::done);
+    EXPECT_EQ (editor->resultTitleRow.text, resultHeadingFor ("pianomorv"));
+
+    // Exactly the stand-in's notes, counted alike in the caption, offered for the drag.
+    const auto& notes = editor->pianoRoll.getNotes();
+    ASSERT_EQ (notes.size(), std::size (standInPhrase));
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ (notes[i].pitch, standInPhrase[i]);
+    EXPECT_TRUE (editor->transportBar.getCaption().contains ("13 notes")) << editor->transportBar.getCaption();
+    EXPECT_EQ (editor->dragOutCard.getMidiFile().getFullPathName(), processor->session.getResultMidiPath());
+
+    // What the service was asked.
+    const auto created = hub->receivedFor ("POST", "/api/conversion-app-create");
+    ASSERT_EQ (created.size(), 1u);
+    EXPECT_EQ (created[0].json()["app_name"].toString(), "pianomorv");
+    EXPECT_EQ (created[0].json()["title"].toString(), "Morning take");
+    EXPECT_EQ (qx::loadAppSettings().lastInstrumentSlug, qx::slugForApp ("pianomorv"));
+
+    // Space plays and the playhead moves with the audio.
+    window->focus (*editor);
+    ASSERT_TRUE (window->key (juce::KeyPress::spaceKey));
+    ASSERT_TRUE (processor->playback.playing.load());
+    renderBlocks (200);
+    const auto position = processor->playback.positionSamples.load();
+    EXPECT_GT (position, 0);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->transportBar.getTimeText().startsWith ("0:02"); }, 3000))
+        << editor->transportBar.getTimeText();
+
+    // Quantized keeps the place and the play state.
+    clickVariant (true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->variantToggle.quantized && ! editor->variantToggle.busy; }));
+    EXPECT_TRUE (processor->playback.playing.load());
+    EXPECT_NEAR ((double) processor->playback.positionSamples.load(), (double) position, sampleRate * 0.05);
+    EXPECT_TRUE (editor->dragOutCard.quantized);
+    EXPECT_EQ (editor->dragOutCard.getMidiFile().getFullPathName(), processor->session.getCachedQuantizedMidiPath());
+}
+
+TEST_F (JourneyTest, J2_ACaptureOfTheTrackIsTitledAndTranscribed)
+{
+    storeSignIn();
+    termsAccepted = true;
+    openEditor();
+    editor->termsAccepted = true;
+
+    selectTab (qx::capture);
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "captureCard", "stepper", "footer" }));
+    clickButton ("Arm capture");
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::captureArmed; }));
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "captureCard", "footer" }));
+
+    // The host plays; the capture starts on the first sound.
+    renderBlocks (300, 0.5f, true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::capturing; }));
+    clickButton ("Stop capture");
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
+    window->pump();
+
+    const auto now = juce::Time::getCurrentTime();
+    const auto title = editor->loadedCard.getDisplayName();
+    EXPECT_TRUE (title == QuorvexEditor::text ("Track capture — ") + now.formatted ("%Y-%m-%d %H.%M")
+                 || title == QuorvexEditor::text ("Track capture — ") + (now - juce::RelativeTime::minutes (1)).formatted ("%Y-%m-%d %H.%M"))
+        << title;
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "stepper", "loadedCard", "configPanel", "footer" }));
+    const auto recording = processor->pendingInput.input.file;
+    EXPECT_TRUE (recording.existsAsFile());
+
+    pressTranscribe();
+    ASSERT_TRUE (waitForState (State::done));
+    EXPECT_GT (hub->uploadedAudio ("conv-1").getSize(), 44u) << "the recording reached the service";
+}
+
+TEST_F (JourneyTest, J2_AFailedCaptureJobShowsItsMessageOnTheCaptureCard)
+{
+    storeSignIn();
+    openEditor();
+    editor->termsAccepted = true;
+
+    ASSERT_TRUE (captureTake().existsAsFile());
+
+    hub->enqueue ("POST", "/api/conversion-app-create", 500, R"({"message":"The service is down"})");
+    pressTranscribe();
+    ASSERT_TRUE (waitForState (State::failed));
+    window->pump();
+
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "captureCard", "footer" }));
+    EXPECT_EQ (footerMode(), FooterMode::idle) << "no Try again in capture mode";
+    EXPECT_TRUE (editor->captureCard.getStatusText().isNotEmpty());
+    EXPECT_EQ (editor->captureCard.getStatusText(), processor->session.statusText);
+}
+
+TEST_F (JourneyTest, J2_ClearingOrSigningOutDeletesTheRecording)
+{
+    storeSignIn();
+    openEditor();
+
+    const auto first = captureTake();
+    ASSERT_TRUE (first.existsAsFile());
+    auto* clear = findChild<LoadedCardComponent::ClearButton> (editor->loadedCard);
+    ASSERT_NE (clear, nullptr);
+    window->click (*clear);
+    window->pump();
+    EXPECT_FALSE (first.existsAsFile());
+    EXPECT_FALSE (processor->pendingInput.hasInput);
+
+    const auto second = captureTake();
+    ASSERT_TRUE (second.existsAsFile());
+    logOut();
+    EXPECT_FALSE (second.existsAsFile());
+    EXPECT_TRUE (isVisibleInTree (editor->login));
+
+    // Signed out while armed: the engine drops its file.
+    signInThroughForm();
+    selectTab (qx::capture);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return findButton (*editor, "Arm capture") != nullptr; }));
+    const auto recordings = [] { return qx::CaptureEngine::capturesFolder().findChildFiles (juce::File::findFiles, false, "*.wav").size(); };
+    const auto before = recordings();
+    clickButton ("Arm capture");
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->capture.state.load() == qx::CaptureEngine::armed; }));
+    ASSERT_EQ (recordings(), before + 1);
+    logOut();
+    EXPECT_EQ (processor->capture.state.load(), (int) qx::CaptureEngine::idle);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return recordings() == before; })) << "the armed recording was deleted";
+}
+
+TEST_F (JourneyTest, J3_AYoutubeLinkIsCheckedThenTranscribed)
+{
+    storeSignIn();
+    openEditor();
+    editor->termsAccepted = true;
+
+    selectTab (qx::youtube);
+    hub->enqueue ("GET", "/api/youtube-video-info",
+                  FakeHub::Answer { 200, R"({"found":true,"videoInfo":{"title":"Live at the hall","duration":212}})", "application/json", 0, true });
+    window->click (editor->youtubeInput.linkField);
+    window->type ("https://youtu.be/dQw4w9WgXcQ");
+    window->pump();
+    clickButton ("Fetch");
+
+    EXPECT_EQ (editor->youtubeInput.getMessage(), QuorvexEditor::text ("Checking the video…"));
+    EXPECT_FALSE (editor->youtubeInput.isMessageAnError());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+    EXPECT_EQ (hub->receivedFor ("GET", "/api/youtube-video-info")[0].param ("videoId"), "dQw4w9WgXcQ");
+    hub->releaseHeld();
+
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
+    window->pump();
+    EXPECT_EQ (editor->loadedCard.getDisplayName(), "Live at the hall");
+    EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "stepper", "loadedCard", "configPanel", "footer" }));
+
+    pressTranscribe();
+    ASSERT_TRUE (waitForState (State::done, 15000));
+    EXPECT_EQ (processor->session.options.inputMode, qx::youtube);
+    const auto created = hub->receivedFor ("POST", "/api/conversion-app-create");
+    ASSERT_EQ (created.size(), 1u);
+    EXPECT_EQ (created[0].json()["youtubeUrl"].toString(), "https://youtu.be/dQw4w9WgXcQ");
+    EXPECT_EQ (requestsTo ("POST", "/api/convert-yt-to-mp3"), 1u);
+}
+
+TEST_F (JourneyTest, J3_APrivateVideoAndAnExpiredSessionGetTheirTexts)
+{
+    storeSignIn();
+    openEditor();
+    selectTab (qx::youtube);
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        const char* body;
+        juce::String message;
+    };
+
+    const Case cases[] = {
+        { "private video", 200, R"({"found":false})",
+          QuorvexEditor::text ("We couldn’t fetch this video — it may be private, restricted, or unavailable.") },
+        { "expired session", 401, R"({"message":"Unauthorized"})", "Please sign in first." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        hub->enqueue ("GET", "/api/youtube-video-info", c.status, c.body);
+        editor->youtubeInput.reset();
+        window->click (editor->youtubeInput.linkField);
+        window->type ("https://www.youtube.com/watch?v=aaaaaaaaaaa");
+        window->pump();
+        clickButton ("Fetch");
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->youtubeInput.isBusy(); }));
+        EXPECT_EQ (editor->youtubeInput.getMessage(), c.message);
+        EXPECT_TRUE (editor->youtubeInput.isMessageAnError());
+        EXPECT_FALSE (processor->pendingInput.hasInput);
+        EXPECT_TRUE (editor->signedIn) << "the check alone signs nobody out";
+    }
+}
+
+namespace
+{
+struct LongJobJourney : JourneyTest
+{
+    LongJobJourney() { hubOptions.transcriptionDelayMs = 3000; }
+
+    void startJob()
+    {
+        dropFile();
+        clickButton ("Transcribe the full track");
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->session.state == State::processing; }));
+        window->pump();
+    }
+
+    /** After the sign-out: nothing runs, nothing waits, and signing in again starts clean. */
+    void expectCleanSignOut()
+    {
+        window->pump();
+        EXPECT_EQ (shown(), "login");
+        EXPECT_EQ (processor->session.state, State::idle);
+        EXPECT_FALSE (processor->auth.isSignedIn);
+        EXPECT_FALSE (tokenStored()) << "the token left the keyring";
+        EXPECT_TRUE (editor->login.emailField.isEmpty());
+
+        const auto requests = hub->receivedCount();
+        runMessageLoopFor (600);
+        EXPECT_EQ (hub->receivedCount(), requests) << "nothing asks the service any more";
+
+        signInThroughForm();
+        EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "dropZone", "stepper", "footer" }));
+        EXPECT_EQ (footerMode(), FooterMode::idle);
+    }
+};
+} // namespace
+
+TEST_F (LongJobJourney, J5_SigningOutDuringAJobLeavesNothingRunning)
+{
+    storeSignIn();
+    openEditor();
+    editor->termsAccepted = true;
+    startJob();
+    ASSERT_TRUE (isVisibleInTree (editor->progressScreen));
+
+    logOut();
+    expectCleanSignOut();
+}
+
+TEST_F (LongJobJourney, J6_ASessionExpiredOnTheStatusPollSignsTheUserOut)
+{
+    storeSignIn();
+    openEditor();
+    editor->termsAccepted = true;
+    startJob();
+
+    hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString(), 401, R"({"message":"Unauthorized"})");
+    processor->session.pollNow();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (editor->login); }));
+
+    expectCleanSignOut();
+}
