@@ -401,6 +401,8 @@ void QuorvexEditor::cancelAllRequests()
 
 void QuorvexEditor::endRequestWaits()
 {
+    endArtifactDownload();
+
     if (youtubeInput.isBusy())
     {
         youtubeInput.setBusy (false);

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
+#include "../EditorFixture.h"
 
 #include "editor/formats/FormatMenuComponent.h"
-#include "support/UiHarness.h"
 
 using qx::Format;
 
@@ -10,11 +9,24 @@ namespace
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
-TEST (FormatsSheet, ShowsEveryState)
+using FormatsSheet = qx::test::EditorFixture;
+
+TEST_F (FormatsSheet, ShowsEveryState)
 {
     qx::test::ScreenSheet sheet ("formats");
 
-    struct State
+    // The menu where the user meets it: over a finished result, above the Download button.
+    storeSignIn();
+    openEditor();
+    processor->session.title = "Evening Song";
+    finishJob ("guitarmorv");
+    clickButton (utf8 ("Download\xe2\x80\xa6"));
+    window->move ({ 2, 2 });
+    window->pump();
+    sheet.add (utf8 ("the window: guitar result, Download\xe2\x80\xa6 pressed"), window->snapshot());
+    closeEditor();
+
+    struct MenuState
     {
         const char* caption;
         const char* app;
@@ -26,7 +38,7 @@ TEST (FormatsSheet, ShowsEveryState)
     constexpr int w = 400, h = 440;
     const juce::Rectangle<int> footerButton (250, 396, 130, 34);
 
-    const std::vector<State> states = {
+    const std::vector<MenuState> states = {
         { "piano: four rows above Download", "pianomorv", footerButton, -1, {} },
         { "guitar: five rows, centred (history)", "guitarmorv", {}, -1, {} },
         { "hover on MusicXML", "guitarmorv", {}, 2, {} },
@@ -43,15 +55,15 @@ TEST (FormatsSheet, ShowsEveryState)
         // The button the menu is anchored to, beneath it as in the window.
         juce::TextButton download (utf8 ("Download\xe2\x80\xa6"));
         FormatMenuComponent menu;
-        qx::test::UiWindow window (w, h);
+        qx::test::UiWindow cell (w, h);
 
         if (! state.anchor.isEmpty())
         {
-            window.root().addAndMakeVisible (download);
+            cell.root().addAndMakeVisible (download);
             download.setBounds (state.anchor);
         }
 
-        window.root().addAndMakeVisible (menu);
+        cell.root().addAndMakeVisible (menu);
         menu.setBounds (0, 0, w, h);
         menu.setFormats (qx::availableFormats (state.app));
         menu.setAnchor (state.anchor);
@@ -65,11 +77,11 @@ TEST (FormatsSheet, ShowsEveryState)
 
         // The pointer stays where the last window left it: put it where this state wants it.
         const auto panel = menu.getPanel();
-        window.move (state.hoverRow >= 0 ? juce::Point<int> (panel.getX() + 160, panel.getY() + 33 + 56 * state.hoverRow + 28)
+        cell.move (state.hoverRow >= 0 ? juce::Point<int> (panel.getX() + 160, panel.getY() + 33 + 56 * state.hoverRow + 28)
                                          : juce::Point<int> (2, 2));
 
-        window.pump();
-        sheet.add (utf8 (state.caption), window.snapshot());
+        cell.pump();
+        sheet.add (utf8 (state.caption), cell.snapshot());
     }
 
     EXPECT_TRUE (sheet.write().existsAsFile());
