@@ -128,7 +128,10 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
 
 void QuorvexEditor::endArtifactDownload()
 {
-    // Requests cancelled by a sign-out never answer: nothing may wait for them.
+    // Requests cancelled by a sign-out or a cancel never answer: nothing may wait for them.
+    if (! downloadInProgress)
+        return;
+
     downloadInProgress = false;
     ++downloadGeneration;
 

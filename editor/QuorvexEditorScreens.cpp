@@ -431,6 +431,7 @@ void QuorvexEditor::forceSignOut()
     processor.auth.signOut();
 
     accountMenu.setVisible (false);
+    formatMenu.close();
     termsGate.setVisible (false);
 
     showSignedOutUi();
