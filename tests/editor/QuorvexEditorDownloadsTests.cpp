@@ -235,9 +235,10 @@ TEST_F (DownloadTest, FailuresSayWhatWentWrongOnTheRowAndTheStatusLine)
 TEST_F (DownloadTest, AFailedWriteKeepsTheOldFileAndSaysSo)
 {
     finishWith ("guitarmorv");
-    juce::MemoryBlock large;
+    juce::String score;
     for (int i = 0; i < 400; ++i)
-        large.append ("<measure number=\"1\"><note/></measure>\n", 40);
+        score << "<measure number=\"" << i << "\"><note/></measure>\n";
+    const auto large = bytes (score);
     hub->setArtifact (conversionId, "musicxml", large);
 
     const auto existing = workFolder.getChildFile ("Evening Song-guitar.musicxml");
