@@ -78,6 +78,15 @@ struct DownloadTest : EditorFixture
         throw std::runtime_error ("no such row");
     }
 
+    /** Chooses a format whose signed-address request the service holds, answered later with this status. */
+    void startHeldDownload (Format format, int status)
+    {
+        hub->enqueue ("GET", signedUrlPath(), { status, "{}", "application/json", 0, true });
+        openMenu();
+        choose (format);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return hub->heldCount() == 1; }, 10000));
+    }
+
     bool waitForChooser (int count = 1) { return runMessageLoopUntil ([&] { return chooser.count() >= count; }, 10000); }
     bool waitForStatus (const juce::String& text)
     {
@@ -270,11 +279,7 @@ TEST_F (DownloadTest, AFailedWriteKeepsTheOldFileAndSaysSo)
 TEST_F (DownloadTest, OneDownloadAtATimeAndTheRunningOneUpdatesAReopenedMenu)
 {
     finishWith ("guitarmorv");
-    hub->enqueue ("GET", signedUrlPath(), { 500, "{}", "application/json", 0, true });
-
-    openMenu();
-    choose (Format::midi);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub->heldCount() == 1; }, 10000));
+    startHeldDownload (Format::midi, 500);
     choose (Format::musicxml);
 
     // Closed with a click beside it, then opened again while the download runs.
@@ -295,11 +300,7 @@ TEST_F (DownloadTest, OneDownloadAtATimeAndTheRunningOneUpdatesAReopenedMenu)
 TEST_F (DownloadTest, LogOutDuringADownloadLeavesNothingWaiting)
 {
     finishWith ("guitarmorv");
-    hub->enqueue ("GET", signedUrlPath(), { 200, "{}", "application/json", 0, true });
-
-    openMenu();
-    choose (Format::musicxml);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub->heldCount() == 1; }, 10000));
+    startHeldDownload (Format::musicxml, 200);
 
     // The menu closed with a click beside it: the download goes on until the user logs out.
     window->click (window->pointIn (*editor, { 4, 4 }));

@@ -19,14 +19,12 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 struct LogExportTest : EditorFixture
 {
     FileChooserRecorder chooser;
-    juce::File logFolder;
 
     void SetUp() override
     {
         EditorFixture::SetUp();
         storeSignIn();
         openEditor();
-        logFolder = qx::logFilePath().getParentDirectory();
     }
 
     void chooseExport()
