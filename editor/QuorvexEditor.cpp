@@ -40,6 +40,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     configPanel.getPicker().setOverlayHost (&overlayLayer);
     overlayLayer.addChildComponent (accountMenu);
     accountMenu.setAnchor (&avatarButton);
+    addChildComponent (formatMenu);
 
     accountMenu.onQuickTour = [this]
     {
@@ -47,6 +48,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
             onboarding.setVisible (true);
     };
     accountMenu.onLogOut = [this] { forceSignOut(); };
+    accountMenu.onExportLogs = [this] { beginLogExport(); };
     accountMenu.setVersionText (AccountMenuComponent::versionText (qx::loadAppSettings()));
 
     addChildComponent (updateBanner);
@@ -104,6 +106,8 @@ QuorvexEditor::~QuorvexEditor()
     processor.pendingInput.onChanged = nullptr;
     processor.onAppVersionResult = nullptr;
     processor.playback.onOutputUnavailable = nullptr;
+
+    finishLogExports();
 }
 
 //==============================================================================
@@ -263,6 +267,12 @@ void QuorvexEditor::installInputCallbacks()
     };
 
     footer.onTryAgain = [this] { retryLastInput(); };
+    footer.onDownload = [this]
+    {
+        const auto& session = processor.session;
+        openFormatMenu (session.conversionId, session.options.appName, session.title,
+                        getLocalArea (&footer, footer.getDownloadButton().getBounds()));
+    };
 }
 
 void QuorvexEditor::installResultCallbacks()

@@ -3,6 +3,8 @@
 #include "core/PendingInput.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/SaveFileDialog.h"
+#include "editor/formats/FormatMenuComponent.h"
 #include "editor/history/MyTranscriptionsOverlay.h"
 #include "editor/results/DragOutCardComponent.h"
 #include "editor/results/MidiVariantToggleComponent.h"
@@ -40,8 +42,9 @@ class QuorvexProcessor;
     the player outlive the window; a new window re-reads them.
 
     The definitions are split by concern: construction and wiring (QuorvexEditor.cpp), layout and
-    keys (QuorvexEditorLayout.cpp), screen rules (QuorvexEditorScreens.cpp) and actions
-    (QuorvexEditorActions.cpp). Message thread only. */
+    keys (QuorvexEditorLayout.cpp), screen rules (QuorvexEditorScreens.cpp), actions
+    (QuorvexEditorActions.cpp), downloads (QuorvexEditorDownloads.cpp) and the log export
+    (QuorvexEditorLogExport.cpp). Message thread only, but for the log export's packing. */
 class QuorvexEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -113,6 +116,16 @@ public:
     void loadIntoPlayer (const juce::File& file);
     void togglePlayback();
 
+    // Downloads (QuorvexEditorDownloads.cpp).
+    void openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor);
+    void beginArtifactDownload (const juce::String& conversionId, const juce::String& appName, const juce::String& title, qx::Format format, FormatMenuComponent* menu);
+    void saveArtifactBytes (const juce::MemoryBlock& data, const juce::String& title, const juce::String& appName, qx::Format format);
+
+    // Log export (QuorvexEditorLogExport.cpp).
+    void beginLogExport();
+    void exportLogsTo (const juce::File& destination);
+    juce::String buildSupportReport() const;
+
     //==============================================================================
     // The window's own state, read by tests as a user would see it through the children.
     juce::String nowPlayingConversionId;
@@ -142,8 +155,12 @@ private:
     void endRequestWaits();
     void updatePanelEnablement();
     void closeInstrumentList();
+    void endArtifactDownload();
+    void finishLogExports();
     void deletePendingCapture();
     double playbackSeconds() const;
+
+    struct ArtifactDownload;
 
     QuorvexProcessor& processor;
     juce::ColourGradient background;
@@ -164,6 +181,7 @@ public:
     ConfigPanelComponent configPanel;
     juce::Component overlayLayer;
     AccountMenuComponent accountMenu;
+    FormatMenuComponent formatMenu;
     InputModeRowComponent inputModeRow;
     YoutubeInputComponent youtubeInput;
     LoadedCardComponent loadedCard;
@@ -188,8 +206,14 @@ public:
     /** Counts the history's play presses and the stops: a file arriving for an older one plays nothing. */
     int historyPlayRequest = 0;
     UpdateGateComponent updateGate;
+    qx::SaveFileDialog logExportChooser;
+    juce::ThreadPool workerPool { 1 };
+    qx::SaveFileDialog artifactChooser;
+    bool downloadInProgress = false;
 
 private:
+    int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)
 };

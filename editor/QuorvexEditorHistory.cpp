@@ -19,6 +19,13 @@ void QuorvexEditor::installHistoryCallbacks()
         resized();
     };
 
+    historyOverlay.onDownload = [this] (const qx::ConversionHistoryItem& item)
+    {
+        qx::logLine ("history: format menu (conv " + item.id + ")");
+        // No anchor: the menu opens centred over the overlay.
+        openFormatMenu (item.id, item.appName, item.title, {});
+    };
+
     historyOverlay.onDragOut = [this] (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> ready)
     {
         qx::logLine ("history: drag-out (conv " + item.id + ")");

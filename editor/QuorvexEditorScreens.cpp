@@ -403,6 +403,8 @@ void QuorvexEditor::cancelAllRequests()
 
 void QuorvexEditor::endRequestWaits()
 {
+    endArtifactDownload();
+
     if (youtubeInput.isBusy())
     {
         youtubeInput.setBusy (false);
@@ -431,6 +433,7 @@ void QuorvexEditor::forceSignOut()
     processor.auth.signOut();
 
     accountMenu.setVisible (false);
+    formatMenu.close();
     termsGate.setVisible (false);
 
     showSignedOutUi();

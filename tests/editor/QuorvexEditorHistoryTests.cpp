@@ -220,6 +220,28 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     EXPECT_TRUE (qx::fileUriFor (drags.drag (0).file).endsWith ("/" + piano + "/Demo%20pianomorv-piano.mid")) << "what the platform drag offers";
 }
 
+TEST_F (HistoryTest, ARowsDownloadOpensTheFormatMenuCentredOverTheOverlay)
+{
+    qx::test::LogCapture log;
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    const auto id = conversionIdOf (1);
+
+    window->click (row (1).downloadButton);
+    window->pump();
+
+    ASSERT_TRUE (isVisibleInTree (editor->formatMenu));
+    EXPECT_TRUE (overlay().isVisible());
+    const auto panel = editor->formatMenu.getPanel() + editor->formatMenu.getPosition();
+    EXPECT_NEAR (panel.getCentreX(), editor->getWidth() / 2, 1);
+    EXPECT_NEAR (panel.getCentreY(), editor->getHeight() / 2, 1);
+    EXPECT_TRUE (log.contains ("history: format menu (conv " + id + ")"));
+
+    // The menu lies over the overlay: a press on its panel reaches the menu.
+    auto* hit = window->componentAt (window->pointIn (*editor, panel.getCentre()));
+    EXPECT_TRUE (hit == &editor->formatMenu || editor->formatMenu.isParentOf (hit));
+}
+
 TEST_F (HistoryTest, IdentifiersThatAreNoPlainNamesWriteNothingAndShowTheError)
 {
     const auto around = qx::privateTempFolder().getParentDirectory();
