@@ -107,14 +107,14 @@ public:
     void showTransientStatus (const juce::String& text);
     juce::File currentResultMidiFile() const;
     void reloadResultMidi();
+    void loadIntoPlayer (const juce::File& file);
+    void togglePlayback();
 
     // History (QuorvexEditorHistory.cpp).
     void openMyTranscriptions();
     void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady);
     void toggleHistoryPlayback (const qx::ConversionHistoryItem& item);
     void stopHistoryPlayback();
-    void loadIntoPlayer (const juce::File& file);
-    void togglePlayback();
 
     // Downloads (QuorvexEditorDownloads.cpp).
     void openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor);
@@ -129,6 +129,9 @@ public:
     //==============================================================================
     // The window's own state, read by tests as a user would see it through the children.
     juce::String nowPlayingConversionId;
+
+    /** Counts the history's play presses and stops: a file arriving for an older one plays nothing. */
+    int historyPlayRequest = 0;
     int contentHeight = 420;
 
 private:
@@ -202,9 +205,6 @@ public:
     TermsGateComponent termsGate;
     OnboardingOverlayComponent onboarding;
     MyTranscriptionsOverlay historyOverlay;
-
-    /** Counts the history's play presses and the stops: a file arriving for an older one plays nothing. */
-    int historyPlayRequest = 0;
     UpdateGateComponent updateGate;
     qx::SaveFileDialog logExportChooser;
     juce::ThreadPool workerPool { 1 };
