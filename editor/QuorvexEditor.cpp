@@ -40,6 +40,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     configPanel.getPicker().setOverlayHost (&overlayLayer);
     overlayLayer.addChildComponent (accountMenu);
     accountMenu.setAnchor (&avatarButton);
+    addChildComponent (formatMenu);
 
     accountMenu.onQuickTour = [this]
     {
@@ -47,10 +48,12 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
             onboarding.setVisible (true);
     };
     accountMenu.onLogOut = [this] { forceSignOut(); };
+    accountMenu.onExportLogs = [this] { beginLogExport(); };
     accountMenu.setVersionText (AccountMenuComponent::versionText (qx::loadAppSettings()));
 
     addChildComponent (updateBanner);
     addChildComponent (onboarding);
+    addChildComponent (historyOverlay);
 
     login.signupUrl = qx::loadAppSettings().hubUrl + "/auth/signup";
 
@@ -62,6 +65,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     statusLabel.setJustificationType (juce::Justification::centredRight);
 
     installCallbacks();
+    installHistoryCallbacks();
 
     configPanel.setOptions (processor.options);
     updatePanelEnablement();
@@ -102,6 +106,8 @@ QuorvexEditor::~QuorvexEditor()
     processor.pendingInput.onChanged = nullptr;
     processor.onAppVersionResult = nullptr;
     processor.playback.onOutputUnavailable = nullptr;
+
+    finishLogExports();
 }
 
 //==============================================================================
@@ -261,6 +267,12 @@ void QuorvexEditor::installInputCallbacks()
     };
 
     footer.onTryAgain = [this] { retryLastInput(); };
+    footer.onDownload = [this]
+    {
+        const auto& session = processor.session;
+        openFormatMenu (session.conversionId, session.options.appName, session.title,
+                        getLocalArea (&footer, footer.getDownloadButton().getBounds()));
+    };
 }
 
 void QuorvexEditor::installResultCallbacks()

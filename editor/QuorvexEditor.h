@@ -3,6 +3,9 @@
 #include "core/PendingInput.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/SaveFileDialog.h"
+#include "editor/formats/FormatMenuComponent.h"
+#include "editor/history/MyTranscriptionsOverlay.h"
 #include "editor/results/DragOutCardComponent.h"
 #include "editor/results/MidiVariantToggleComponent.h"
 #include "editor/results/PianoRollComponent.h"
@@ -39,8 +42,9 @@ class QuorvexProcessor;
     the player outlive the window; a new window re-reads them.
 
     The definitions are split by concern: construction and wiring (QuorvexEditor.cpp), layout and
-    keys (QuorvexEditorLayout.cpp), screen rules (QuorvexEditorScreens.cpp) and actions
-    (QuorvexEditorActions.cpp). Message thread only. */
+    keys (QuorvexEditorLayout.cpp), screen rules (QuorvexEditorScreens.cpp), actions
+    (QuorvexEditorActions.cpp), downloads (QuorvexEditorDownloads.cpp) and the log export
+    (QuorvexEditorLogExport.cpp). Message thread only, but for the log export's packing. */
 class QuorvexEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -106,9 +110,28 @@ public:
     void loadIntoPlayer (const juce::File& file);
     void togglePlayback();
 
+    // History (QuorvexEditorHistory.cpp).
+    void openMyTranscriptions();
+    void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady);
+    void toggleHistoryPlayback (const qx::ConversionHistoryItem& item);
+    void stopHistoryPlayback();
+
+    // Downloads (QuorvexEditorDownloads.cpp).
+    void openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor);
+    void beginArtifactDownload (const juce::String& conversionId, const juce::String& appName, const juce::String& title, qx::Format format, FormatMenuComponent* menu);
+    void saveArtifactBytes (const juce::MemoryBlock& data, const juce::String& title, const juce::String& appName, qx::Format format);
+
+    // Log export (QuorvexEditorLogExport.cpp).
+    void beginLogExport();
+    void exportLogsTo (const juce::File& destination);
+    juce::String buildSupportReport() const;
+
     //==============================================================================
     // The window's own state, read by tests as a user would see it through the children.
     juce::String nowPlayingConversionId;
+
+    /** Counts the history's play presses and stops: a file arriving for an older one plays nothing. */
+    int historyPlayRequest = 0;
     int contentHeight = 420;
 
 private:
@@ -116,6 +139,7 @@ private:
     void installInputCallbacks();
     void installResultCallbacks();
     void installGateCallbacks();
+    void installHistoryCallbacks();
     void resyncWithProcessor();
 
     // The facts every screen rule reads.
@@ -134,8 +158,12 @@ private:
     void endRequestWaits();
     void updatePanelEnablement();
     void closeInstrumentList();
+    void endArtifactDownload();
+    void finishLogExports();
     void deletePendingCapture();
     double playbackSeconds() const;
+
+    struct ArtifactDownload;
 
     QuorvexProcessor& processor;
     juce::ColourGradient background;
@@ -156,6 +184,7 @@ public:
     ConfigPanelComponent configPanel;
     juce::Component overlayLayer;
     AccountMenuComponent accountMenu;
+    FormatMenuComponent formatMenu;
     InputModeRowComponent inputModeRow;
     YoutubeInputComponent youtubeInput;
     LoadedCardComponent loadedCard;
@@ -175,9 +204,16 @@ public:
     UpdateBannerComponent updateBanner;
     TermsGateComponent termsGate;
     OnboardingOverlayComponent onboarding;
+    MyTranscriptionsOverlay historyOverlay;
     UpdateGateComponent updateGate;
+    qx::SaveFileDialog logExportChooser;
+    juce::ThreadPool workerPool { 1 };
+    qx::SaveFileDialog artifactChooser;
+    bool downloadInProgress = false;
 
 private:
+    int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)
 };

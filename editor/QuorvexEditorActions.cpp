@@ -45,7 +45,6 @@ void QuorvexEditor::startTranscription()
     if (! termsAccepted)
     {
         termsGate.show();
-        termsGate.toFront (true);
         return;
     }
 

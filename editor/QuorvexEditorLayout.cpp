@@ -58,7 +58,7 @@ void QuorvexEditor::resized()
     const auto bannerInset = updateBanner.isVisible() ? juce::jmin (54, H) : 0;
     login.setBounds (box (0, bannerInset, W, H - bannerInset));
 
-    for (auto* cover : std::initializer_list<juce::Component*> { &launchSplash, &updateGate, &termsGate, &onboarding, &overlayLayer })
+    for (auto* cover : std::initializer_list<juce::Component*> { &launchSplash, &updateGate, &termsGate, &onboarding, &historyOverlay, &overlayLayer, &formatMenu })
         cover->setBounds (0, 0, W, H);
 
     accountMenu.setBounds (overlayLayer.getLocalBounds());
@@ -227,6 +227,12 @@ bool QuorvexEditor::keyPressed (const juce::KeyPress& key)
         if (configPanel.getPicker().isOverlayOpen())
         {
             configPanel.getPicker().hideOverlay();
+            return true;
+        }
+
+        if (historyOverlay.isVisible() && historyOverlay.onClose != nullptr)
+        {
+            historyOverlay.onClose();
             return true;
         }
 

@@ -314,8 +314,10 @@ void QuorvexEditor::showSignedOutUi()
     signedIn = false;
 
     for (auto* c : std::initializer_list<juce::Component*> { &dropZone, &inputModeRow, &youtubeInput, &stepper, &configPanel,
-                                                             &loadedCard, &headerLogo, &avatarButton, &accountMenu })
+                                                             &loadedCard, &headerLogo, &avatarButton, &accountMenu, &historyOverlay })
         c->setVisible (false);
+
+    stopHistoryPlayback();
 
     accountMenu.setTranscriptionCount (-1);
 
@@ -401,6 +403,8 @@ void QuorvexEditor::cancelAllRequests()
 
 void QuorvexEditor::endRequestWaits()
 {
+    endArtifactDownload();
+
     if (youtubeInput.isBusy())
     {
         youtubeInput.setBusy (false);
@@ -429,6 +433,7 @@ void QuorvexEditor::forceSignOut()
     processor.auth.signOut();
 
     accountMenu.setVisible (false);
+    formatMenu.close();
     termsGate.setVisible (false);
 
     showSignedOutUi();

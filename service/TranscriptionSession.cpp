@@ -35,15 +35,6 @@ juce::String midiNotSavedText()
 {
     return text (u8"Couldn’t save the MIDI file — check the free space of your temporary folder");
 }
-
-/** Writes the whole file through a temporary sibling, so a failed write never leaves a
-    truncated MIDI file behind under the final name. */
-bool writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    return file != juce::File()
-           && file.getParentDirectory().createDirectory().wasOk()
-           && writeFileSafely (file, bytes);
-}
 } // namespace
 
 //==============================================================================
@@ -63,6 +54,44 @@ juce::File jobFolderFor (const juce::String& conversionId)
         return {};
 
     return base.getChildFile (conversionId);
+}
+
+juce::String jobMidiFileName (const juce::String& title, const juce::String& appName, const juce::String& ending)
+{
+    // A name takes 255 bytes. A whole write goes through a hidden sibling named with 14 more (".",
+    // "_temp" and eight hex digits), and two spare for the number added when that name is taken.
+    constexpr int maxNameBytes = 255 - 16;
+    const auto tail = "-" + slugForApp (appName) + ending;
+    const auto budget = maxNameBytes - (int) tail.getNumBytesAsUTF8();
+
+    const auto legal = juce::File::createLegalFileName (title);
+    auto kept = legal.getCharPointer();
+    int bytes = 0;
+
+    for (auto p = legal.getCharPointer(); ! p.isEmpty();)
+    {
+        bytes += (int) juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
+
+        if (bytes > budget)
+            break;
+
+        kept = p;
+    }
+
+    return juce::String (legal.getCharPointer(), kept) + tail;
+}
+
+juce::File jobMidiFile (const juce::String& conversionId, const juce::String& title, const juce::String& appName, const juce::String& ending)
+{
+    const auto folder = jobFolderFor (conversionId);
+    return folder == juce::File() ? juce::File() : folder.getChildFile (jobMidiFileName (title, appName, ending));
+}
+
+bool writeJobFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    return file != juce::File()
+           && file.getParentDirectory().createDirectory().wasOk()
+           && writeFileSafely (file, bytes);
 }
 
 //==============================================================================
@@ -416,13 +445,10 @@ void TranscriptionSession::downloadAnswered (const DownloadResult& result)
         return;
     }
 
-    const auto folder = jobFolderFor (conversionId);
-    const auto file = folder == juce::File()
-                          ? juce::File()
-                          : folder.getChildFile (juce::File::createLegalFileName (title) + "-" + slugForApp (options.appName) + ".mid");
+    const auto file = jobMidiFile (conversionId, title, options.appName);
 
     // Done means the file is on disk: a write that fails ends the job as a failure.
-    if (! writeFile (file, result.data))
+    if (! writeJobFile (file, result.data))
     {
         setState (failed, midiNotSavedText());
         return;
@@ -435,20 +461,8 @@ void TranscriptionSession::downloadAnswered (const DownloadResult& result)
 //==============================================================================
 juce::File TranscriptionSession::quantizedMidiFile() const
 {
-    if (conversionId.isEmpty())
-        return {};
-
-    const auto folder = jobFolderFor (conversionId);
-
-    if (folder == juce::File())
-        return {};
-
-    auto legalTitle = juce::File::createLegalFileName (title);
-
-    if (legalTitle.isEmpty())
-        legalTitle = "transcription";
-
-    return folder.getChildFile (legalTitle + "-" + slugForApp (options.appName) + "-quantized.mid");
+    const auto named = juce::File::createLegalFileName (title).isNotEmpty() ? title : juce::String ("transcription");
+    return jobMidiFile (conversionId, named, options.appName, "-quantized.mid");
 }
 
 juce::String TranscriptionSession::getCachedQuantizedMidiPath() const
@@ -490,7 +504,7 @@ void TranscriptionSession::fetchQuantizedMidi (std::function<void (bool, juce::F
                                    return;
                                }
 
-                               if (! writeFile (target, result.data))
+                               if (! writeJobFile (target, result.data))
                                {
                                    report (false, {});
                                    return;

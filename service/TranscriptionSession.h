@@ -19,6 +19,20 @@ bool isPlainConversionId (const juce::String& conversionId);
     empty File when the identifier is not plain or the private folder cannot be trusted. */
 juce::File jobFolderFor (const juce::String& conversionId);
 
+/** The name of a job's MIDI file in its job folder: the title made legal as a file name, "-",
+    the app's slug, then the ending (".mid", "-quantized.mid"). The title loses whole characters
+    from its end until the name, and the temporary sibling it is written through, fit in the 255
+    bytes of UTF-8 a file name may take (a title of 128 CJK characters or emoji is up to 512
+    bytes). The session and the history both name files by it, so each finds the other's files. */
+juce::String jobMidiFileName (const juce::String& title, const juce::String& appName, const juce::String& ending);
+
+/** That file in the conversion's job folder; an empty File when there is no trusted folder. */
+juce::File jobMidiFile (const juce::String& conversionId, const juce::String& title, const juce::String& appName, const juce::String& ending = ".mid");
+
+/** A job file written whole through a temporary sibling, creating its folder: a failed write never
+    leaves a truncated file under the final name. False for an empty File. */
+bool writeJobFile (const juce::File& file, const juce::MemoryBlock& bytes);
+
 //==============================================================================
 /** Carries one conversion job at a time from the creation of the conversion to the MIDI file in
     its job folder. Owned by the processor for its whole life; the editor starts and cancels jobs

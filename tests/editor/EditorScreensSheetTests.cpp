@@ -93,6 +93,8 @@ TEST_F (EditorScreensSheet, ShowsTheWholeWindowInEveryScreenMode)
         }
 
         openEditor();
+        // The window's own version check answers first, so a staged answer is not replaced.
+        qx::test::runMessageLoopUntil ([&] { return processor->cachedAppVersion.has_value(); }, 3000);
         c.stage (*this);
         window->pump();
         qx::test::runMessageLoopFor (50);

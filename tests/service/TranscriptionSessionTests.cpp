@@ -3,6 +3,7 @@
 #include "core/TempFolder.h"
 #include "support/ApiClientFixture.h"
 #include "support/AudioFiles.h"
+#include "support/FileTree.h"
 
 #include <gmock/gmock.h>
 
@@ -11,6 +12,7 @@
 
 using qx::TranscriptionSession;
 using qx::test::FakeHub;
+using qx::test::filesUnder;
 using State = qx::TranscriptionSession::State;
 using ::testing::ElementsAre;
 
@@ -60,18 +62,6 @@ qx::ConversionOptions optionsFor (const juce::String& appName, int mode = qx::Mo
     options.mode = (qx::Mode) mode;
     options.arrangedDifficulty = "intermediate";
     return options;
-}
-
-/** Every file under a folder, as relative paths, to see that nothing was written. */
-juce::StringArray filesUnder (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getRelativePathFrom (folder));
-
-    names.sort (false);
-    return names;
 }
 
 const auto transcriptionFailedText = utf8 (u8"The transcription service failed — please try again");
@@ -294,6 +284,45 @@ TEST (TranscriptionSessionJobFolder, OnlyPlainIdentifiersNameAFolder)
         else
             EXPECT_EQ (jobFolder, juce::File()) << id;
     }
+}
+
+TEST (TranscriptionSessionJobFolder, MidiFileNamesAreCutAtWholeCharactersToWhatAFileNameHolds)
+{
+    const auto repeat = [] (const char* piece, int times)
+    {
+        juce::String s;
+        for (int i = 0; i < times; ++i)
+            s << utf8 (piece);
+        return s;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String title;
+        const char* ending;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "a short title", "My Song", ".mid", "My Song-piano.mid" },
+        { "characters no file name may hold", "a/b:c?d", ".mid", "abcd-piano.mid" },
+        { "128 CJK characters", repeat ("\xe9\x9f\xb3", 128), ".mid", repeat ("\xe9\x9f\xb3", 76) + "-piano.mid" },
+        { "emoji", repeat ("\xf0\x9f\x8e\xb9", 100), "-quantized.mid", repeat ("\xf0\x9f\x8e\xb9", 54) + "-piano-quantized.mid" },
+        { "ASCII past the framework's 128", juce::String::repeatedString ("x", 300), ".mid", juce::String::repeatedString ("x", 128) + "-piano.mid" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = qx::jobMidiFileName (c.title, "pianomorv", c.ending);
+        EXPECT_EQ (str (name), str (c.expected)) << c.name;
+        const auto file = qx::jobMidiFile ("conv-7", c.title, "pianomorv", c.ending);
+        EXPECT_EQ (file, qx::jobFolderFor ("conv-7").getChildFile (c.expected)) << c.name;
+        EXPECT_TRUE (qx::writeJobFile (file, juce::MemoryBlock ("MThd", 4))) << c.name;
+        EXPECT_TRUE (file.existsAsFile()) << c.name;
+    }
+
+    EXPECT_EQ (qx::jobMidiFile ("../up", "Song", "pianomorv"), juce::File());
 }
 
 //==============================================================================

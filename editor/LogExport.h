@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qx
+{
+
+/** What the support report tells about a running instance. It has no room for the token, the
+    password or the account's e-mail address: none of them belongs in a file users send around. */
+struct SupportReportFacts
+{
+    juce::String generatedAt;
+    juce::String pluginVersion;
+    juce::String wrapper;
+    juce::String host;
+    juce::String os;
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    juce::String environment;
+    juce::String accountId;
+    bool signedIn = false;
+    juce::String sessionState;
+};
+
+/** The plain-text support report, one "key: value" line per fact. Values that come from outside
+    (the host, the service, the settings file) are made single-line as log lines are. */
+juce::String formatSupportReport (const SupportReportFacts& facts);
+
+/** Packs the rotated log, the current log (each when it exists) and the report into a ZIP archive
+    that replaces the destination only once it is written in full; on failure the destination is
+    left as it was. Any thread. */
+bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report);
+
+} // namespace qx

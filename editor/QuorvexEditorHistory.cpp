@@ -1,0 +1,200 @@
+#include "editor/QuorvexEditor.h"
+
+#include "core/Log.h"
+#include "core/QuorvexProcessor.h"
+#include "editor/history/HistoryMidiFetch.h"
+
+// The history overlay's side of the window: the list, a past job's MIDI file, and the player it
+// borrows from the current result.
+
+void QuorvexEditor::installHistoryCallbacks()
+{
+    accountMenu.onMyTranscriptions = [this] { openMyTranscriptions(); };
+
+    historyOverlay.onClose = [this]
+    {
+        historyOverlay.setVisible (false);
+        stopHistoryPlayback();
+        historyOverlay.hideNowPlaying();
+        resized();
+    };
+
+    historyOverlay.onDownload = [this] (const qx::ConversionHistoryItem& item)
+    {
+        qx::logLine ("history: format menu (conv " + item.id + ")");
+        // No anchor: the menu opens centred over the overlay.
+        openFormatMenu (item.id, item.appName, item.title, {});
+    };
+
+    historyOverlay.onDragOut = [this] (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> ready)
+    {
+        qx::logLine ("history: drag-out (conv " + item.id + ")");
+        fetchHistoryMidi (item, std::move (ready));
+    };
+
+    historyOverlay.onPlay = [this] (const qx::ConversionHistoryItem& item) { toggleHistoryPlayback (item); };
+
+    historyOverlay.getNowPlayingId = [this]
+    {
+        return processor.playback.playing.load() ? nowPlayingConversionId : juce::String();
+    };
+
+    historyOverlay.getPlayerState = [this]
+    {
+        const auto& playback = processor.playback;
+        const auto rate = playback.sampleRate.load();
+        MyTranscriptionsOverlay::PlayerState state;
+        state.positionSeconds = rate > 0.0 ? (double) playback.positionSamples.load() / rate : 0.0;
+        state.lengthSeconds = playback.getDurationSeconds();
+        state.playing = playback.playing.load();
+        return state;
+    };
+
+    historyOverlay.onTogglePlay = [this]
+    {
+        auto& playback = processor.playback;
+
+        // The engine's own play: it checks the SoundFont and the song, and opens its own output
+        // device in the plug-in build.
+        if (playback.playing.load())
+            playback.pause();
+        else
+            playback.play();
+    };
+
+    historyOverlay.onNudge = [this] (double seconds)
+    {
+        auto& playback = processor.playback;
+        const auto rate = playback.sampleRate.load();
+
+        if (rate > 0.0)
+            playback.seek ((double) playback.positionSamples.load() / rate + seconds);
+    };
+
+    historyOverlay.onSeek = [this] (double fraction)
+    {
+        auto& playback = processor.playback;
+
+        if (playback.sampleRate.load() > 0.0)
+            playback.seek (fraction * playback.getDurationSeconds());
+    };
+
+    historyOverlay.onClosePlayer = [this]
+    {
+        stopHistoryPlayback();
+        historyOverlay.hideNowPlaying();
+    };
+}
+
+void QuorvexEditor::openMyTranscriptions()
+{
+    historyOverlay.setLoading();
+    historyOverlay.setVisible (true);
+    historyOverlay.toFront (true);
+    accountMenu.setVisible (false);
+    resized();
+
+    processor.api.fetchUserConversions ([editor = juce::Component::SafePointer<QuorvexEditor> (this), epoch = authEpoch] (qx::ApiClient::UserConversionsResult result)
+                                        {
+                                            auto* e = editor.getComponent();
+
+                                            // An answer for an account that has since signed out is not this one's.
+                                            if (e == nullptr || e->authEpoch != epoch)
+                                                return;
+
+                                            if (result.status == 401)
+                                            {
+                                                e->forceSignOut();
+                                                return;
+                                            }
+
+                                            if (result.ok)
+                                            {
+                                                e->accountMenu.setTranscriptionCount ((int) result.items.size());
+                                                e->historyOverlay.setItems (std::move (result.items));
+                                                return;
+                                            }
+
+                                            e->historyOverlay.setError ("Couldn't load your transcriptions.");
+                                        });
+}
+
+void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady)
+{
+    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), onReady] (qx::HistoryMidiFetchResult result)
+                          {
+                              auto* e = editor.getComponent();
+
+                              if (e == nullptr)
+                                  return;
+
+                              switch (result.outcome)
+                              {
+                                  case qx::HistoryMidiFetchResult::ready:
+                                      if (onReady != nullptr)
+                                          onReady (result.file);
+                                      break;
+                                  case qx::HistoryMidiFetchResult::sessionExpired:
+                                      e->forceSignOut();
+                                      break;
+                                  case qx::HistoryMidiFetchResult::failed:
+                                      e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
+                                      break;
+                              }
+                          });
+}
+
+void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item)
+{
+    auto& playback = processor.playback;
+
+    if (item.id == nowPlayingConversionId && playback.playing.load())
+    {
+        qx::logLine ("history: pause (conv " + item.id + ")");
+        playback.pause();
+        return;
+    }
+
+    qx::logLine ("history: play (conv " + item.id + ")");
+
+    // Only the latest press may start playing, and none once the overlay or the player closed
+    // or the user signed out: a late file must not replace the current result.
+    const auto request = ++historyPlayRequest;
+
+    fetchHistoryMidi (item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), item, request] (juce::File file)
+                      {
+                          auto* e = editor.getComponent();
+
+                          if (e == nullptr || request != e->historyPlayRequest || ! e->historyOverlay.isVisible() || ! file.existsAsFile())
+                              return;
+
+                          auto& engine = e->processor.playback;
+
+                          // A file the engine cannot read leaves the current result in it: that is
+                          // not to play under the past job's name.
+                          if (! engine.loadMidi (file, qx::gmProgramForApp (item.appName), item.appName == "drummorv"))
+                          {
+                              e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
+                              return;
+                          }
+
+                          e->nowPlayingConversionId = item.id;
+                          engine.play();
+                          e->historyOverlay.setNowPlaying (item);
+                      });
+}
+
+void QuorvexEditor::stopHistoryPlayback()
+{
+    // Whatever the history has still on its way is not to play any more.
+    ++historyPlayRequest;
+
+    if (nowPlayingConversionId.isEmpty())
+        return;
+
+    processor.playback.stop();
+    nowPlayingConversionId.clear();
+
+    if (const auto file = currentResultMidiFile(); file != juce::File() && file.existsAsFile())
+        loadIntoPlayer (file);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "editor/history/MyTranscriptionsOverlay.h"
+#include "support/UiHarness.h"
+
+#include <vector>
+
+namespace qx::test
+{
+
+/** One past transcription as the service lists it. */
+inline qx::ConversionHistoryItem historyItem (const juce::String& id, const juce::String& title, const juce::String& app = "pianomorv",
+                                              bool hasResult = true, int historyMode = 0, juce::int64 createdAt = 0)
+{
+    qx::ConversionHistoryItem item;
+    item.id = id;
+    item.title = title;
+    item.appName = app;
+    item.hasKeyObject = hasResult;
+    item.historyMode = historyMode;
+    item.createdAt = createdAt;
+    return item;
+}
+
+/** Noon UTC of a day, so the local date is that day in every time zone of a test machine. */
+inline juce::int64 noonUtc (int year, int month, int day)
+{
+    return juce::Time (year, month - 1, day, 12, 0, 0, 0, false).toMilliseconds();
+}
+
+/** The rows the overlay shows now, top to bottom. */
+inline std::vector<MyTranscriptionsOverlay::Row*> visibleRows (const MyTranscriptionsOverlay& overlay)
+{
+    std::vector<MyTranscriptionsOverlay::Row*> rows;
+
+    for (auto* child : overlay.panel.rowContainer.getChildren())
+        if (auto* row = dynamic_cast<MyTranscriptionsOverlay::Row*> (child); row != nullptr && isVisibleInTree (*row))
+            rows.push_back (row);
+
+    std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    return rows;
+}
+
+inline juce::StringArray rowTitles (const MyTranscriptionsOverlay& overlay)
+{
+    juce::StringArray titles;
+
+    for (auto* row : visibleRows (overlay))
+        titles.add (row->titleLabel.getText());
+
+    return titles;
+}
+
+} // namespace qx::test

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include "HistoryFixtures.h"
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+
+using namespace qx::test;
+using Row = MyTranscriptionsOverlay::Row;
+
+namespace
+{
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+const auto loadingText = utf8 (u8"Loading…");
+const auto emptyText = utf8 (u8"No transcriptions yet — your finished jobs will show up here.");
+const auto preparingText = utf8 (u8"Preparing…");
+const auto dragOutText = utf8 (u8"⠿ Drag out");
+const auto dragAgainText = utf8 (u8"⠿ Drag again");
+
+/** The overlay over a window of the editor's size, with every hook recorded. */
+struct OverlayScene
+{
+    explicit OverlayScene (int w = 700, int h = 640)
+        : window (w, h)
+    {
+        window.root().addAndMakeVisible (overlay);
+        overlay.setBounds (window.root().getLocalBounds());
+
+        overlay.onClose = [this] { ++closes; };
+        overlay.onPlay = [this] (const qx::ConversionHistoryItem& item) { played.add (item.id); };
+        overlay.onDownload = [this] (const qx::ConversionHistoryItem& item) { downloaded.add (item.id); };
+        overlay.onDragOut = [this] (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> ready)
+        {
+            dragRequests.add (item.id);
+            pendingFiles.push_back (std::move (ready));
+
+            if (answerAtOnce != juce::File())
+                pendingFiles.back() (answerAtOnce);
+        };
+        overlay.getNowPlayingId = [this] { return nowPlaying; };
+        window.pump();
+    }
+
+    std::vector<qx::ConversionHistoryItem> threeItems()
+    {
+        return { historyItem ("conv-1", "Moonlight sonata", "pianomorv", true, 1, noonUtc (2025, 3, 5)),
+                 historyItem ("conv-2", "Blues in E", "guitarmorv", true, 0, noonUtc (2025, 2, 14)),
+                 historyItem ("conv-3", "Failed take", "bassmorv", false, 2, 0) };
+    }
+
+    void search (const juce::String& query)
+    {
+        struct ChangeSeen : juce::TextEditor::Listener
+        {
+            void textEditorTextChanged (juce::TextEditor&) override { seen = true; }
+            bool seen = false;
+        } change;
+
+        auto& field = overlay.panel.searchField;
+        window.focus (field);
+        field.selectAll();
+        field.addListener (&change);
+
+        if (query.isEmpty())
+            window.key (juce::KeyPress::backspaceKey);
+        else
+            window.type (query);
+
+        // The field reports its changes through the message queue, listeners just before the
+        // overlay's own callback.
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return change.seen; }, 1000)) << query;
+        field.removeListener (&change);
+        window.pump();
+    }
+
+    void dragRow (const Row& row)
+    {
+        const auto from = window.pointIn (row, { 200, 32 });
+        window.drag (from, from + juce::Point<int> (40, 6));
+    }
+
+    UiWindow window;
+    MyTranscriptionsOverlay overlay;
+    ExternalDragRecorder drags;
+    int closes = 0;
+    juce::StringArray played, downloaded, dragRequests;
+    std::vector<std::function<void (juce::File)>> pendingFiles;
+    juce::File answerAtOnce;
+    juce::String nowPlaying;
+};
+
+juce::File writeMidiStandIn (const juce::String& name)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    file.replaceWithText ("MThd stand-in");
+    return file;
+}
+} // namespace
+
+TEST (MyTranscriptionsOverlay, EachListStateShowsItsTextAndOnlyALoadedListIsSearchable)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MyTranscriptionsOverlay&)> set;
+        juce::String text; // empty: no state text
+        bool searchable;
+        int rows;
+    };
+
+    const Case cases[] = {
+        { "loading", [] (auto& o) { o.setLoading(); }, loadingText, false, 0 },
+        { "error without a message", [] (auto& o) { o.setError ({}); }, "Couldn't load your transcriptions.", false, 0 },
+        { "error with the fetch's message", [] (auto& o) { o.setError (utf8 (u8"Couldn’t prepare the MIDI.")); }, utf8 (u8"Couldn’t prepare the MIDI."), false, 0 },
+        { "empty", [] (auto& o) { o.setItems ({}); }, emptyText, false, 0 },
+        { "loaded", [] (auto& o) { o.setItems ({ historyItem ("a", "One"), historyItem ("b", "Two") }); }, {}, true, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OverlayScene scene;
+        scene.overlay.setItems (scene.threeItems()); // every state replaces what was there
+        c.set (scene.overlay);
+        scene.window.pump();
+
+        const auto texts = visibleTexts (scene.overlay);
+        EXPECT_TRUE (texts.contains ("My transcriptions"));
+
+        for (const auto& stateText : { loadingText, juce::String ("Couldn't load your transcriptions."), emptyText, juce::String ("No match for your search.") })
+        {
+            EXPECT_EQ (texts.contains (stateText), stateText == c.text) << stateText;
+        }
+
+        EXPECT_TRUE (c.text.isEmpty() || texts.contains (c.text));
+
+        EXPECT_EQ (isVisibleInTree (scene.overlay.panel.searchField), c.searchable);
+        EXPECT_EQ ((int) visibleRows (scene.overlay).size(), c.rows);
+    }
+}
+
+TEST (MyTranscriptionsOverlay, SearchMatchesTitlesIgnoringCaseAndSurroundingBlanks)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (scene.threeItems());
+    EXPECT_EQ (rowTitles (scene.overlay), juce::StringArray ({ "Moonlight sonata", "Blues in E", "Failed take" }));
+
+    struct Case
+    {
+        const char* query;
+        juce::StringArray titles;
+    };
+
+    const Case cases[] = {
+        { "SONATA", { "Moonlight sonata" } },
+        { "  blues ", { "Blues in E" } },
+        { "I", { "Moonlight sonata", "Blues in E", "Failed take" } },
+        { "guitar", {} }, // the app is not searched
+        { "Mar", {} }, // nor the date
+        { "", { "Moonlight sonata", "Blues in E", "Failed take" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        scene.search (c.query);
+        EXPECT_EQ (rowTitles (scene.overlay), c.titles) << c.query;
+        EXPECT_EQ (visibleTexts (scene.overlay).contains ("No match for your search."), c.titles.isEmpty()) << c.query;
+    }
+
+    // A list that comes again after an error starts unfiltered.
+    scene.search ("blues");
+    scene.overlay.setError ({});
+    scene.overlay.setItems (scene.threeItems());
+    EXPECT_EQ (scene.overlay.panel.searchField.getText(), juce::String());
+    EXPECT_EQ (rowTitles (scene.overlay).size(), 3);
+}
+
+TEST (MyTranscriptionsOverlay, RowsShowTheirDetailsAndOfferWhatTheirJobHas)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (scene.threeItems());
+    const auto rows = visibleRows (scene.overlay);
+    ASSERT_EQ (rows.size(), 3u);
+
+    EXPECT_EQ (rows[0]->detailLabel.getText(), utf8 (u8"piano - Arrangement  ·  5 Mar 2025"));
+    EXPECT_EQ (rows[1]->detailLabel.getText(), utf8 (u8"guitar - Solo  ·  14 Feb 2025"));
+    EXPECT_EQ (rows[2]->detailLabel.getText(), "bass - Extraction") << "no date without a creation time";
+
+    for (auto* row : { rows[0], rows[1] })
+    {
+        EXPECT_EQ (row->dragButton.getButtonText(), dragOutText);
+        EXPECT_TRUE (row->dragButton.isEnabled());
+        EXPECT_TRUE (isVisibleInTree (row->downloadButton));
+        EXPECT_EQ (row->downloadButton.getTooltip(), utf8 (u8"Download…"));
+    }
+
+    EXPECT_EQ (rows[2]->dragButton.getButtonText(), "Unavailable");
+    EXPECT_FALSE (rows[2]->dragButton.isEnabled());
+    EXPECT_FALSE (isVisibleInTree (rows[2]->downloadButton));
+    EXPECT_TRUE (isVisibleInTree (rows[2]->playButton)) << "play is still offered";
+
+    scene.window.click (rows[1]->playButton);
+    scene.window.click (rows[2]->playButton);
+    scene.window.click (rows[0]->downloadButton);
+    EXPECT_EQ (scene.played, juce::StringArray ({ "conv-2", "conv-3" }));
+    EXPECT_EQ (scene.downloaded, juce::StringArray ({ "conv-1" }));
+}
+
+TEST (MyTranscriptionsOverlay, DatesAreDayEnglishMonthAndYear)
+{
+    const std::pair<juce::int64, const char*> cases[] = {
+        { noonUtc (2025, 3, 5), "5 Mar 2025" },
+        { noonUtc (2024, 1, 1), "1 Jan 2024" },
+        { noonUtc (1999, 12, 31), "31 Dec 1999" },
+        { noonUtc (2030, 9, 19), "19 Sep 2030" },
+    };
+
+    for (const auto& [ms, expected] : cases)
+        EXPECT_EQ (MyTranscriptionsOverlay::dateText (ms), juce::String (expected));
+}
+
+TEST (MyTranscriptionsOverlay, PanelIsCentredAndAtMost560Square)
+{
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> panel;
+    };
+
+    const Case cases[] = {
+        { 700, 640, { 70, 40, 560, 560 } },
+        { 400, 300, { 24, 24, 352, 252 } },
+        { 48, 700, { 24, 70, 0, 560 } },
+        { 900, 40, { 170, 20, 560, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        OverlayScene scene (c.w, c.h);
+        EXPECT_EQ (scene.overlay.panel.getBounds(), c.panel) << c.w << " x " << c.h;
+    }
+}
+
+TEST (MyTranscriptionsOverlay, EscapeTheCloseButtonAndAPressBesideTheCardClose)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (scene.threeItems());
+    scene.overlay.setVisible (false);
+    scene.overlay.setVisible (true);
+    scene.window.pump();
+
+    EXPECT_TRUE (scene.overlay.hasKeyboardFocus (true)) << "showing takes the focus";
+
+    scene.window.click (scene.window.pointIn (scene.overlay.panel, { 200, 30 })); // the card's title
+    EXPECT_EQ (scene.closes, 0);
+
+    scene.window.click ({ 10, 10 });
+    EXPECT_EQ (scene.closes, 1);
+
+    scene.window.click (scene.overlay.panel.closeButton);
+    EXPECT_EQ (scene.closes, 2);
+
+    scene.window.focus (scene.overlay);
+    EXPECT_TRUE (scene.window.key (juce::KeyPress::escapeKey));
+    EXPECT_EQ (scene.closes, 3);
+    EXPECT_FALSE (scene.window.key (juce::KeyPress ('x')));
+
+    scene.window.focus (scene.overlay.panel.searchField);
+    scene.window.key (juce::KeyPress::escapeKey);
+    EXPECT_EQ (scene.closes, 4) << "Escape in the search field closes too";
+}
+
+TEST (MyTranscriptionsOverlay, DragAsksForTheFileOnceThenTheNextDragExportsIt)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (scene.threeItems());
+    auto* row = visibleRows (scene.overlay)[0];
+
+    scene.dragRow (*row);
+    EXPECT_EQ (scene.dragRequests, juce::StringArray ({ "conv-1" }));
+    EXPECT_EQ (row->dragButton.getButtonText(), preparingText);
+
+    scene.dragRow (*row);
+    EXPECT_EQ (scene.dragRequests.size(), 1) << "two drags during one preparation ask once";
+    EXPECT_EQ (scene.drags.count(), 0);
+
+    const auto midi = writeMidiStandIn ("Moonlight sonata-piano.mid");
+    scene.pendingFiles[0] (midi);
+    EXPECT_EQ (row->dragButton.getButtonText(), dragAgainText);
+    EXPECT_EQ (scene.drags.count(), 0) << "the answer itself starts no drag";
+
+    scene.dragRow (*row);
+    ASSERT_EQ (scene.drags.count(), 1);
+    EXPECT_EQ (scene.drags.drag (0).file, midi);
+    EXPECT_EQ (scene.drags.drag (0).source.getComponent(), row);
+    EXPECT_EQ (scene.dragRequests.size(), 1) << "the prepared file is reused";
+}
+
+TEST (MyTranscriptionsOverlay, FileAtHandTurnsTheRowToDragAgainWithoutDraggingInTheSameGesture)
+{
+    OverlayScene scene;
+    scene.answerAtOnce = writeMidiStandIn ("cached.mid");
+    scene.overlay.setItems (scene.threeItems());
+    auto* row = visibleRows (scene.overlay)[1];
+
+    scene.dragRow (*row);
+    EXPECT_EQ (row->dragButton.getButtonText(), dragAgainText);
+    EXPECT_EQ (scene.drags.count(), 0);
+
+    scene.dragRow (*row);
+    EXPECT_EQ (scene.drags.count(), 1);
+}
+
+TEST (MyTranscriptionsOverlay, FailedPreparationsAndRowsWithoutAResultStartNoDrag)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (scene.threeItems());
+    auto rows = visibleRows (scene.overlay);
+
+    scene.dragRow (*rows[2]);
+    EXPECT_EQ (scene.dragRequests.size(), 0) << "a row without a result";
+
+    scene.dragRow (*rows[0]);
+    scene.pendingFiles[0] (juce::File());
+    EXPECT_EQ (rows[0]->dragButton.getButtonText(), dragOutText);
+    EXPECT_EQ (scene.drags.count(), 0);
+
+    scene.dragRow (*rows[0]);
+    EXPECT_EQ (scene.dragRequests.size(), 2) << "the next drag asks again";
+
+    // Rows are rebuilt by every list change: an answer for a row that is gone is dropped.
+    scene.overlay.setItems (scene.threeItems());
+    scene.pendingFiles[1] (writeMidiStandIn ("late.mid"));
+    EXPECT_EQ (visibleRows (scene.overlay)[0]->dragButton.getButtonText(), dragOutText);
+}
+
+TEST (MyTranscriptionsOverlay, TickMarksTheRowThatPlays)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (scene.threeItems());
+    auto rows = visibleRows (scene.overlay);
+
+    scene.nowPlaying = "conv-2";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rows[1]->playButton.playing; }, 1000));
+    EXPECT_FALSE (rows[0]->playButton.playing);
+
+    scene.nowPlaying = "conv-1";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rows[0]->playButton.playing && ! rows[1]->playButton.playing; }, 1000));
+
+    // A search rebuilds the rows and marks the one that plays straight away.
+    scene.search ("moon");
+    ASSERT_EQ (visibleRows (scene.overlay).size(), 1u);
+    EXPECT_TRUE (visibleRows (scene.overlay)[0]->playButton.playing);
+
+    scene.nowPlaying = {};
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! visibleRows (scene.overlay)[0]->playButton.playing; }, 1000));
+
+    // Hidden, the overlay does not tick.
+    scene.overlay.setVisible (false);
+    scene.nowPlaying = "conv-1";
+    runMessageLoopFor (400);
+    ASSERT_EQ (scene.overlay.panel.rows.size(), 1u);
+    EXPECT_FALSE (scene.overlay.panel.rows[0]->playButton.playing);
+}
