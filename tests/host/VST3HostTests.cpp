@@ -233,16 +233,48 @@ TEST (VST3Host, AudioPassesThroughBitIdentical)
     instance->releaseResources();
 }
 
-TEST (VST3Host, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
+namespace
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display";
+/** The bundle's editor in the host, against the stand-in service, with the tour seen and the
+    rights confirmed. */
+struct VST3HostEditor : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs an X display";
 
-    StandInService service;
-    ASSERT_TRUE (service.url.isNotEmpty()) << "the stand-in service did not start";
-    configFile().getParentDirectory().createDirectory();
-    configFile().replaceWithText (R"({"onboardingSeen":true,"termsAccepted":true})");
+        service = std::make_unique<StandInService>();
+        ASSERT_TRUE (service->url.isNotEmpty()) << "the stand-in service did not start";
+        configFile().getParentDirectory().createDirectory();
+        configFile().replaceWithText (R"({"onboardingSeen":true,"termsAccepted":true})");
+    }
 
+    void TearDown() override { configFile().deleteFile(); }
+
+    /** Signs in with the demo account through the sign-in form, clicking at the form's place
+        times the window's scale, unless the keyring still holds an earlier run's sign-in,
+        which the window restores as it opens (before it asks for the app version). */
+    static void signInIfNeeded (qx::test::HostedEditor& hosted, int scale)
+    {
+        ASSERT_TRUE (logSays ("api: version check")) << logFile().loadFileAsString();
+        if (logFile().loadFileAsString().contains ("auth: session restored"))
+            return;
+
+        hosted.click (emailField * scale);
+        hosted.type ("demo@orvanel.example");
+        hosted.click (passwordField * scale);
+        hosted.type ("demo-password");
+        hosted.click (signInButton * scale);
+        ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
+    }
+
+    std::unique_ptr<StandInService> service;
+};
+} // namespace
+
+TEST_F (VST3HostEditor, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
+{
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
     auto instance = load();
@@ -259,19 +291,9 @@ TEST (VST3Host, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
         EXPECT_EQ (hosted.pluginWindowArea().getWidth(), 560);
         EXPECT_EQ (hosted.pluginWindowArea().getHeight(), 540);
 
-        // Signed in with the demo account through the sign-in form, unless the keyring still
-        // holds an earlier run's sign-in, which the window restores as it opens (before it asks
-        // for the app version).
-        ASSERT_TRUE (logSays ("api: version check")) << logFile().loadFileAsString();
-        if (! logFile().loadFileAsString().contains ("auth: session restored"))
-        {
-            hosted.click (emailField);
-            hosted.type ("demo@orvanel.example");
-            hosted.click (passwordField);
-            hosted.type ("demo-password");
-            hosted.click (signInButton);
-            ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
-        }
+        signInIfNeeded (hosted, 1);
+        if (HasFatalFailure())
+            return;
 
         // The capture tab, then the card's Arm button; the card shows it on its own timer, so a
         // click that found no button yet is made again.
@@ -327,18 +349,10 @@ TEST (VST3Host, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
     }
 
     instance->releaseResources();
-    configFile().deleteFile();
 }
 
-TEST (VST3Host, AtAContentScaleOfTwoTheEditorOpensAtTwiceItsSizeDrawnAtThatResolution)
+TEST_F (VST3HostEditor, AtAContentScaleOfTwoTheEditorOpensAtTwiceItsSizeDrawnAtThatResolution)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display";
-
-    StandInService service;
-    ASSERT_TRUE (service.url.isNotEmpty()) << "the stand-in service did not start";
-    configFile().getParentDirectory().createDirectory();
-    configFile().replaceWithText (R"({"onboardingSeen":true,"termsAccepted":true})");
     auto instance = load();
     ASSERT_NE (instance, nullptr);
 
@@ -351,19 +365,12 @@ TEST (VST3Host, AtAContentScaleOfTwoTheEditorOpensAtTwiceItsSizeDrawnAtThatResol
         ASSERT_TRUE (hosted.waitForPluginWindow (physical (560), physical (540))) << "never twice its size";
         EXPECT_EQ (hosted.pluginWindowArea().getWidth(), physical (560));
         EXPECT_EQ (hosted.pluginWindowArea().getHeight(), physical (540));
-        ASSERT_TRUE (logSays ("api: version check"));
 
         // In proportion: the sign-in form lies at twice its place, and takes the user's clicks
         // and keys there.
-        if (! logFile().loadFileAsString().contains ("auth: session restored"))
-        {
-            hosted.click (emailField * 2);
-            hosted.type ("demo@orvanel.example");
-            hosted.click (passwordField * 2);
-            hosted.type ("demo-password");
-            hosted.click (signInButton * 2);
-            ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
-        }
+        signInIfNeeded (hosted, 2);
+        if (HasFatalFailure())
+            return;
 
         // Drawn at that resolution, not drawn at 1x and blown up: a blown-up picture is made of
         // 2 x 2 blocks of one colour, while text and edges drawn at 2x are not.
@@ -421,6 +428,4 @@ TEST (VST3Host, AtAContentScaleOfTwoTheEditorOpensAtTwiceItsSizeDrawnAtThatResol
         EXPECT_EQ (largestAtTwo.getWidth(), 2 * largestAtOne.getWidth());
         EXPECT_EQ (largestAtTwo.getHeight(), 2 * largestAtOne.getHeight());
     }
-
-    configFile().deleteFile();
 }
