@@ -2,6 +2,7 @@
 
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
+#include "ui/TimeText.h"
 
 #include <cmath>
 #include <map>
@@ -166,7 +167,7 @@ void PianoRollComponent::loadMidiFile (const juce::File& file)
 juce::String PianoRollComponent::formatSeconds (double seconds)
 {
     const auto s = (juce::int64) (seconds > 0.0 ? juce::jmin (seconds, maxSeconds) : 0.0);
-    return juce::String (s / 60) + ":" + (s % 60 < 10 ? "0" : "") + juce::String (s % 60);
+    return qx::minutesAndSeconds (s);
 }
 
 //==============================================================================

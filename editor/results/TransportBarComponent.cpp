@@ -3,6 +3,7 @@
 #include "core/PlaybackEngine.h"
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
+#include "ui/TimeText.h"
 
 #include <cmath>
 #include <limits>
@@ -96,7 +97,7 @@ juce::String TransportBarComponent::formatClock (double seconds)
         seconds = 0.0;
 
     const auto s = (juce::int64) std::min (seconds, longest);
-    return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
+    return qx::minutesAndSeconds (s);
 }
 
 double TransportBarComponent::songLength() const

@@ -3,6 +3,7 @@
 #include "ui/BrandFonts.h"
 #include "ui/InstrumentIcons.h"
 #include "ui/Palette.h"
+#include "ui/TimeText.h"
 #include "ui/input/InputCardLook.h"
 
 #include <cmath>
@@ -127,7 +128,7 @@ juce::String CaptureCardComponent::formatElapsed (juce::int64 samples, double sa
                                : (juce::int64) 0;
     const auto n = wholeRate > 0 ? juce::jmax ((juce::int64) 0, samples) / wholeRate : (juce::int64) 0;
 
-    return juce::String (n / 60) + ":" + juce::String (n % 60).paddedLeft ('0', 2);
+    return qx::minutesAndSeconds (n);
 }
 
 void CaptureCardComponent::refresh()

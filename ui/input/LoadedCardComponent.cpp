@@ -2,6 +2,7 @@
 
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
+#include "ui/TimeText.h"
 
 #include <cmath>
 
@@ -206,8 +207,7 @@ juce::String LoadedCardComponent::formatInputDetails (const qx::PendingInput& in
     // Each figure is checked before any integer conversion: a broken header can claim anything.
     if (const auto d = input.durationSeconds; std::isfinite (d) && d >= 0.0 && d < longestDuration)
     {
-        const auto n = (juce::int64) d;
-        parts.add (juce::String (n / 60) + ":" + juce::String (n % 60).paddedLeft ('0', 2));
+        parts.add (qx::minutesAndSeconds ((juce::int64) d));
     }
 
     // A link has no rate or channel count of its own: those parts are left out, not shown as 0.
