@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/soundfont/SoundFontFileStream.h"
+#include "core/soundfont/SoundFontUnits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -318,8 +319,14 @@ void PlaybackEngine::SongEndWatch::timerCallback()
 void PlaybackEngine::prepare (double newSampleRate, int newBlockSize)
 {
     sampleRate.store (newSampleRate);
-    blockSize = std::max (newBlockSize, 1);
+    sizeRenderBuffer (newSampleRate, newBlockSize);
+}
+
+void PlaybackEngine::sizeRenderBuffer (double rate, int frames)
+{
+    blockSize = std::max (frames, 1);
     renderBuffer.resize ((size_t) blockSize * 2);
+    limiter.prepare (rate, blockSize);
 }
 
 void PlaybackEngine::startSoundFontLoad (const juce::String& path)
@@ -367,8 +374,7 @@ void PlaybackEngine::openOwnOutputDevice()
     }
 
     sampleRate.store (device->getCurrentSampleRate());
-    blockSize = std::max (device->getCurrentBufferSizeSamples(), 1);
-    renderBuffer.resize ((size_t) blockSize * 2);
+    sizeRenderBuffer (device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
     deviceManager->addAudioCallback (this);
     ownOutputOpen = true;
     songEnded.store (false);
@@ -389,8 +395,7 @@ void PlaybackEngine::closeOwnOutputDevice()
 void PlaybackEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     sampleRate.store (device->getCurrentSampleRate());
-    blockSize = std::max (device->getCurrentBufferSizeSamples(), 1);
-    renderBuffer.resize ((size_t) blockSize * 2);
+    sizeRenderBuffer (device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
 }
 
 void PlaybackEngine::audioDeviceIOCallbackWithContext (const float* const*,
@@ -436,7 +441,7 @@ void PlaybackEngine::run()
 
     const auto rate = sampleRate.load();
     loaded->setMaxVoices (voicePoolSize);
-    loaded->setOutput (SoundFontSynth::stereoPlanar, rate > 0.0 ? (float) (int) rate : 44100.0f, 0.0f);
+    loaded->setOutput (SoundFontSynth::stereoPlanar, rate > 0.0 ? (float) (int) rate : 44100.0f, gainToDecibels (outputGain));
 
     for (int c = 0; c < channelCount; ++c)
     {
@@ -536,7 +541,7 @@ void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
     if (rate > 0.0 && rate != synthRate)
     {
         const auto whole = (int) rate;
-        s->setOutput (SoundFontSynth::stereoPlanar, whole < 1 ? 44100.0f : (float) whole, 0.0f);
+        s->setOutput (SoundFontSynth::stereoPlanar, whole < 1 ? 44100.0f : (float) whole, gainToDecibels (outputGain));
         synthRate = rate;
     }
 
@@ -568,6 +573,7 @@ void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
         renderPosition = 0;
         nextEvent = 0;
         positionSamples.store (0, std::memory_order_relaxed);
+        limiter.reset();
     }
 
     if (releaseRequested.exchange (false))
@@ -621,13 +627,16 @@ void PlaybackEngine::process (juce::AudioBuffer<float>& buffer)
                 renderPosition = end;
             }
 
+            // The synthesiser plays at the preview's level (its global gain); the limiter keeps
+            // what a dense passage adds up to below full scale.
             s->renderFloat (renderBuffer.data(), length);
+            limiter.process (renderBuffer.data(), renderBuffer.data() + length, length);
 
             if (numChannels > 0)
-                buffer.addFrom (0, offset, renderBuffer.data(), length, outputGain);
+                buffer.addFrom (0, offset, renderBuffer.data(), length);
 
             if (numChannels > 1)
-                buffer.addFrom (1, offset, renderBuffer.data() + length, length, outputGain);
+                buffer.addFrom (1, offset, renderBuffer.data() + length, length);
 
             offset += length;
         }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include "core/PreviewLimiter.h"
 #include "core/soundfont/SoundFontSynth.h"
 
 #include <atomic>
@@ -57,7 +58,9 @@ public:
     };
 
     static constexpr int voicePoolSize = 64;
-    static constexpr float outputGain = 0.8f;
+    /** The preview's level: FluidSynth's default loudness on a dense band piece (our voices
+        follow velocity linearly and attenuate less, so at unity they play some 18 dB hotter). */
+    static constexpr float outputGain = 0.1f;
     static constexpr int ownDeviceCloseDelayMs = 150;
     static constexpr double songTailSeconds = 2.0;
 
@@ -153,6 +156,7 @@ public:
 private:
     int blockSize = 0;
     std::vector<float> renderBuffer;
+    PreviewLimiter limiter;
     juce::String soundFontPath;
     bool loaderStarted = false;
     int appliedListId = 0;
@@ -187,6 +191,7 @@ private:
     juce::int64 sampleTimeOf (const Event& event, double rate) const;
     void scheduleOwnDeviceClose();
     void logLoadFailure();
+    void sizeRenderBuffer (double rate, int frames);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlaybackEngine)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaybackEngine)

@@ -17,6 +17,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr int sampleModes = 54;
+// A full-velocity note of the sine font peaks at a few tenths of the preview's level.
+constexpr float audible = 0.1f * Engine::outputGain;
 
 /** A looped 1 kHz sine at key 60 (48 samples a period at 48 kHz) under the presets 0:0, 0:5,
     0:7 and the drum kit 128:0. */
@@ -366,7 +368,7 @@ TEST_F (PlaybackTest, SeekToZeroStillPlaysTheNotesAtZero)
     EXPECT_EQ (lastBlockPeak (render (94)), 0.0f); // past the first note, before the second
 
     engine->seek (0.0);
-    EXPECT_GT (lastBlockPeak (render (1)), 0.1f);
+    EXPECT_GT (lastBlockPeak (render (1)), audible);
 }
 
 TEST_F (PlaybackTest, ANoteStartedBeforeTheSeekPointIsNotHeard)
@@ -374,7 +376,7 @@ TEST_F (PlaybackTest, ANoteStartedBeforeTheSeekPointIsNotHeard)
     loadFont();
     ASSERT_TRUE (engine->loadMidi (song ("held", { { 0.0, 3.0, 60 } }), 0, false));
     engine->play();
-    EXPECT_GT (lastBlockPeak (render (10)), 0.1f);
+    EXPECT_GT (lastBlockPeak (render (10)), audible);
 
     engine->seek (1.0);
     EXPECT_EQ (lastBlockPeak (render (3)), 0.0f);
@@ -410,7 +412,7 @@ TEST_F (PlaybackTest, SongEndsTwoSecondsAfterItsLastNote)
 
     // Played again, it starts over.
     engine->play();
-    EXPECT_GT (lastBlockPeak (render (1)), 0.1f);
+    EXPECT_GT (lastBlockPeak (render (1)), audible);
 }
 
 TEST_F (PlaybackTest, AddsThePreviewOnlyToChannelsZeroAndOneAtItsGain)
@@ -446,8 +448,8 @@ TEST_F (PlaybackTest, AddsThePreviewOnlyToChannelsZeroAndOneAtItsGain)
 
         for (int i = 0; i < block; ++i)
         {
-            ASSERT_NEAR (buffer.getSample (0, i), 0.1f + 0.8f * planar[(size_t) i], 1.0e-6f) << b << ":" << i;
-            ASSERT_NEAR (buffer.getSample (1, i), 0.2f + 0.8f * planar[(size_t) (block + i)], 1.0e-6f) << b << ":" << i;
+            ASSERT_NEAR (buffer.getSample (0, i), 0.1f + Engine::outputGain * planar[(size_t) i], 1.0e-6f) << b << ":" << i;
+            ASSERT_NEAR (buffer.getSample (1, i), 0.2f + Engine::outputGain * planar[(size_t) (block + i)], 1.0e-6f) << b << ":" << i;
             ASSERT_EQ (buffer.getSample (2, i), 0.3f);
             ASSERT_EQ (buffer.getSample (3, i), 0.4f);
             heard = std::max (heard, std::abs (planar[(size_t) i]));
@@ -460,7 +462,7 @@ TEST_F (PlaybackTest, AddsThePreviewOnlyToChannelsZeroAndOneAtItsGain)
     engine->seek (0.0);
     mono.clear();
     engine->process (mono);
-    EXPECT_GT (mono.getMagnitude (0, block), 0.1f);
+    EXPECT_GT (mono.getMagnitude (0, block), audible);
 }
 
 TEST_F (PlaybackTest, ChannelModesChooseTheKitTheFilesProgramsOrOneProgram)
@@ -529,7 +531,7 @@ TEST_F (PlaybackTest, LoadingTheSameSongAgainDoesNotInterruptIt)
     EXPECT_TRUE (engine->loadMidi (file, 0, false));
     EXPECT_EQ (engine->getCurrentSong()->id, id);
     EXPECT_TRUE (engine->playing.load());
-    EXPECT_GT (lastBlockPeak (render (1)), 0.1f);
+    EXPECT_GT (lastBlockPeak (render (1)), audible);
     EXPECT_EQ (engine->positionSamples.load(), 21 * block);
 
     // Another program is another song: a full reload that stops and starts again from 0.
@@ -686,7 +688,7 @@ TEST_F (PlaybackTest, ANewSongStartsAtZeroWhateverWasSeekedBefore)
         engine->play();
         const auto audio = render (1);
         EXPECT_EQ (engine->positionSamples.load(), block);
-        EXPECT_GT (lastBlockPeak (audio), 0.1f); // the note at 0 is heard
+        EXPECT_GT (lastBlockPeak (audio), audible); // the note at 0 is heard
     }
 }
 

@@ -298,6 +298,81 @@ TEST_F (ProcessorPlaybackTest, StandalonePlaysTheFileThroughTheSoundFontAsFluidS
     EXPECT_GT (qx::test::peakIn (ours, 1, 48000.0, 0.5, 0.9), 0.01f);
 }
 
+namespace
+{
+/** A dense band: piano chords, a string pad, bass, guitar and drums on their own channels,
+    enough to keep most of the 64-voice pool sounding. */
+std::vector<juce::MidiMessage> denseBand (double seconds)
+{
+    std::vector<qx::test::TestNote> notes;
+
+    for (double t = 0.0; t < seconds - 2.0; t += 0.25)
+    {
+        const auto step = (int) (t * 4.0);
+        const int root = 48 + (step / 8) % 5 * 2;
+
+        for (int k : { 0, 4, 7, 12 })
+            notes.push_back ({ t, 1.0, root + 12 + k, 110, 1 });
+
+        if (step % 8 == 0)
+            for (int k : { 0, 7, 16, 19 })
+                notes.push_back ({ t, 2.0, root + k, 110, 2 });
+
+        notes.push_back ({ t, 0.25, root - 12, 120, 3 });
+
+        if (step % 2 == 0)
+            for (int k : { 0, 7, 12 })
+                notes.push_back ({ t, 0.5, root + k, 110, 4 });
+
+        notes.push_back ({ t, 0.1, 42, 110, 10 });
+        notes.push_back ({ t + 0.125, 0.1, 42, 100, 10 });
+        notes.push_back ({ t, 0.2, step % 2 == 0 ? 36 : 38, 127, 10 });
+    }
+
+    auto messages = qx::test::noteMessages (notes);
+
+    for (const auto& [channel, program] : { std::pair { 1, 0 }, { 2, 48 }, { 3, 33 }, { 4, 25 } })
+        messages.insert (messages.begin(), juce::MidiMessage::programChange (channel, program).withTimeStamp (0.0));
+
+    return messages;
+}
+
+double rmsDecibels (const juce::AudioBuffer<float>& audio)
+{
+    double sum = 0.0;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            sum += (double) audio.getSample (c, i) * audio.getSample (c, i);
+
+    return 10.0 * std::log10 (sum / (double) (audio.getNumChannels() * audio.getNumSamples()) + 1.0e-30);
+}
+} // namespace
+
+TEST_F (ProcessorPlaybackTest, ADenseBandNeverClipsAndPlaysAsLoudAsFluidSynth)
+{
+    const juce::File soundFont (qx::findSoundFontFile());
+    ASSERT_TRUE (soundFont.existsAsFile()) << soundFont.getFullPathName() << ": tools/install-deps links the SoundFont";
+
+    constexpr double seconds = 24.0;
+    const auto file = folder.getChildFile ("band.mid");
+    ASSERT_TRUE (qx::test::writeMidiFile (file, denseBand (seconds)));
+
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    p->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (waitForSoundFont (*p));
+    ASSERT_TRUE (p->playback.loadMidi (file, -1, false));
+    p->playback.play();
+
+    const auto ours = renderSeconds (*p, seconds);
+    const auto fluid = qx::test::renderWithFluidSynth (soundFont, file, 48000.0, seconds);
+
+    EXPECT_LE (ours.getMagnitude (0, ours.getNumSamples()), 1.0f);
+    EXPECT_NEAR (rmsDecibels (ours), rmsDecibels (fluid), 3.0)
+        << "ours " << rmsDecibels (ours) << " dB, FluidSynth " << rmsDecibels (fluid) << " dB; peaks "
+        << ours.getMagnitude (0, ours.getNumSamples()) << " and " << fluid.getMagnitude (0, fluid.getNumSamples());
+}
+
 TEST_F (ProcessorPlaybackTest, PrepareToPlaySizesTheStandalonePreviewOnly)
 {
     auto standalone = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
