@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace qx
 {
@@ -218,6 +219,7 @@ bool PlaybackEngine::loadMidi (const juce::File& file, int program, bool drums)
         return false;
 
     lastLoadKey = key;
+    playWhenLoaded.store (false);
     playing.store (false);
     list->id = nextListId++;
 
@@ -240,6 +242,10 @@ bool PlaybackEngine::loadMidi (const juce::File& file, int program, bool drums)
     if (useOwnOutputDevice && ownOutputOpen)
         scheduleOwnDeviceClose();
 
+    // The first song to play is what the bank is needed for.
+    if (deferredSoundFontPath.isNotEmpty())
+        startSoundFontLoad (std::exchange (deferredSoundFontPath, {}));
+
     return true;
 }
 
@@ -252,8 +258,15 @@ double PlaybackEngine::getDurationSeconds() const
 
 void PlaybackEngine::play()
 {
-    if (! soundFontLoaded.load (std::memory_order_acquire) || currentEventList.load() == nullptr)
+    if (currentEventList.load() == nullptr)
         return;
+
+    if (! soundFontLoaded.load (std::memory_order_acquire))
+    {
+        // The bank loads with the first song: a press meanwhile plays once it is there.
+        playWhenLoaded.store (loaderStarted);
+        return;
+    }
 
     if (useOwnOutputDevice)
     {
@@ -268,12 +281,14 @@ void PlaybackEngine::play()
 
 void PlaybackEngine::pause()
 {
+    playWhenLoaded.store (false);
     playing.store (false);
     releaseRequested.store (true);
 }
 
 void PlaybackEngine::stop()
 {
+    playWhenLoaded.store (false);
     playing.store (false);
     pendingSeek.store (-1);
     resetRequested.store (true);
@@ -339,6 +354,17 @@ void PlaybackEngine::startSoundFontLoad (const juce::String& path)
     startThread();
 }
 
+void PlaybackEngine::startSoundFontLoadWhenNeeded (const juce::String& path)
+{
+    if (loaderStarted)
+        return;
+
+    if (currentEventList.load() != nullptr)
+        return startSoundFontLoad (path);
+
+    deferredSoundFontPath = path;
+}
+
 void PlaybackEngine::setUseOwnOutputDevice (bool shouldUse)
 {
     if (shouldUse == useOwnOutputDevice)
@@ -347,7 +373,7 @@ void PlaybackEngine::setUseOwnOutputDevice (bool shouldUse)
     useOwnOutputDevice = shouldUse;
 
     if (shouldUse)
-        startSoundFontLoad (findSoundFontFile());
+        startSoundFontLoadWhenNeeded (findSoundFontFile());
     else
         closeOwnOutputDevice();
 }
@@ -421,13 +447,17 @@ void PlaybackEngine::run()
 
     if (soundFontPath.isNotEmpty() && file.existsAsFile())
     {
-        SoundFontFileStream source (file);
-
-        if (source.openedOk())
+        // Every engine of the process playing this file shares its one read-only bank.
+        loaded = SoundFontSynth::create (SoundFontBank::shared (file, [this, &file]() -> std::shared_ptr<const SoundFontBank>
         {
+            SoundFontFileStream source (file);
+
+            if (! source.openedOk())
+                return nullptr;
+
             InterruptibleStream stream (source.getStream(), *this);
-            loaded = SoundFontSynth::load (stream.outer);
-        }
+            return SoundFontBank::load (stream.outer);
+        }));
     }
 
     if (threadShouldExit())
@@ -453,6 +483,14 @@ void PlaybackEngine::run()
 
     synth.store (loaded.release(), std::memory_order_release);
     soundFontLoaded.store (true, std::memory_order_release);
+
+    // The destructor waits for this thread before it clears the weak references.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PlaybackEngine> (this)]
+                                     {
+                                         if (auto* engine = weak.get())
+                                             if (engine->playWhenLoaded.exchange (false))
+                                                 engine->play();
+                                     });
 }
 
 void PlaybackEngine::logLoadFailure()

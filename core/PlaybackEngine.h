@@ -84,6 +84,10 @@ public:
     /** Starts the loader thread; only the first call per engine has an effect. */
     void startSoundFontLoad (const juce::String& path);
 
+    /** Starts the loader thread once a song is loaded (at once when one already is), so an
+        engine that nobody plays holds no SoundFont. */
+    void startSoundFontLoadWhenNeeded (const juce::String& path);
+
     void setUseOwnOutputDevice (bool shouldUse);
     void openOwnOutputDevice();
     void closeOwnOutputDevice();
@@ -144,6 +148,7 @@ public:
     std::atomic<bool> playing { false };
 
 private:
+    std::atomic<bool> playWhenLoaded { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<bool> releaseRequested { false };
     std::atomic<juce::int64> pendingSeek { -1 };
@@ -158,6 +163,7 @@ private:
     std::vector<float> renderBuffer;
     PreviewLimiter limiter;
     juce::String soundFontPath;
+    juce::String deferredSoundFontPath;
     bool loaderStarted = false;
     int appliedListId = 0;
     size_t nextEvent = 0;

@@ -54,7 +54,7 @@ void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize
         return;
 
     playback.prepare (newSampleRate, maximumBlockSize);
-    playback.startSoundFontLoad (qx::findSoundFontFile());
+    playback.startSoundFontLoadWhenNeeded (qx::findSoundFontFile());
 }
 
 bool QuorvexProcessor::hostIsPlaying()

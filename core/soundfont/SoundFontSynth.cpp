@@ -1,142 +1,24 @@
 #include "core/soundfont/SoundFontSynth.h"
-#include "core/soundfont/SoundFontChunk.h"
-#include "core/soundfont/SoundFontHydra.h"
 #include "core/soundfont/SoundFontUnits.h"
 
 namespace qx
 {
 
-namespace
-{
-/** Reads the 16-bit sample data as floats, plus one zero guard sample. The array grows with the
-    data actually read, so a chunk size larger than the file costs nothing up front. */
-bool readSamples (SoundFontStream& stream, juce::uint32 size, juce::HeapBlock<float>& samples, juce::uint32& count)
-{
-    constexpr juce::uint32 samplesPerPiece = 32768;
-    constexpr juce::uint32 firstCapacity = 1u << 20;
-
-    const auto total = size / 2;
-    juce::HeapBlock<juce::int16> piece (samplesPerPiece);
-    juce::uint32 capacity = 0;
-    count = 0;
-
-    while (count < total)
-    {
-        const auto n = juce::jmin (samplesPerPiece, total - count);
-
-        if (count + n + 1 > capacity)
-        {
-            // realloc grows large blocks in place, so the peak stays near the final size.
-            capacity = (juce::uint32) juce::jmin ((juce::uint64) total + 1,
-                                                  juce::jmax ((juce::uint64) firstCapacity, (juce::uint64) capacity * 2));
-            samples.realloc (capacity);
-
-            if (samples == nullptr)
-                return false;
-        }
-
-        if (! readSoundFontBytes (stream, piece.get(), n * 2))
-            return false;
-
-        for (juce::uint32 i = 0; i < n; ++i)
-            samples[count + i] = (float) (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) piece[i]) / 32767.0f;
-
-        count += n;
-    }
-
-    if (capacity == 0)
-    {
-        samples.realloc (1);
-
-        if (samples == nullptr)
-            return false;
-    }
-
-    samples[count] = 0.0f;
-    return (size & 1) == 0 || stream.skip (stream.user, 1);
-}
-} // namespace
-
 std::unique_ptr<SoundFontSynth> SoundFontSynth::load (SoundFontStream& stream)
 {
-    SoundFontChunk riff;
+    return create (SoundFontBank::load (stream));
+}
 
-    if (! riff.read (stream, nullptr) || ! riff.hasId ("sfbk"))
+std::unique_ptr<SoundFontSynth> SoundFontSynth::create (std::shared_ptr<const SoundFontBank> bank)
+{
+    if (bank == nullptr)
         return nullptr;
 
-    SoundFontHydra hydra;
-    juce::HeapBlock<float> samples;
-    juce::uint32 sampleCount = 0;
-    auto haveSamples = false;
-
-    try
-    {
-        while (riff.size > 7)
-        {
-            SoundFontChunk chunk;
-
-            if (! chunk.read (stream, &riff))
-                break;
-
-            if (chunk.hasId ("pdta"))
-            {
-                while (chunk.size > 7)
-                {
-                    SoundFontChunk table;
-
-                    if (! table.read (stream, &chunk))
-                        break;
-
-                    if (! hydra.readTable (table.id, table.size, stream))
-                        return nullptr;
-                }
-            }
-            else if (chunk.hasId ("sdta"))
-            {
-                while (chunk.size > 7)
-                {
-                    SoundFontChunk sub;
-
-                    if (! sub.read (stream, &chunk))
-                        break;
-
-                    if (! haveSamples && sub.hasId ("smpl") && sub.size >= 2)
-                    {
-                        if (! readSamples (stream, sub.size, samples, sampleCount))
-                            return nullptr;
-
-                        haveSamples = true;
-                    }
-                    else if (! stream.skip (stream.user, sub.size))
-                    {
-                        return nullptr;
-                    }
-                }
-            }
-            else if (! stream.skip (stream.user, chunk.size))
-            {
-                return nullptr;
-            }
-        }
-
-        if (! haveSamples || ! hydra.isComplete())
-            return nullptr;
-
-        std::unique_ptr<SoundFontSynth> synth (new SoundFontSynth());
-
-        if (! buildPresets (hydra, sampleCount, synth->presets))
-            return nullptr;
-
-        synth->presetCount = (int) synth->presets.size();
-        synth->fontSamples = std::move (samples);
-        synth->fontSampleCount = sampleCount;
-        synth->outSampleRate = 44100.0f;
-        return synth;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    std::unique_ptr<SoundFontSynth> synth (new SoundFontSynth());
+    synth->presetCount = (int) bank->presets.size();
+    synth->fontBank = std::move (bank);
+    synth->outSampleRate = 44100.0f;
+    return synth;
 }
 
 //==============================================================================
@@ -180,7 +62,7 @@ SynthChannel* SoundFontSynth::channel (int index)
 int SoundFontSynth::findPreset (int bank, int presetNumber) const
 {
     for (int i = 0; i < presetCount; ++i)
-        if (presets[(size_t) i].bank == bank && presets[(size_t) i].presetNumber == presetNumber)
+        if (fontBank->presets[(size_t) i].bank == bank && fontBank->presets[(size_t) i].presetNumber == presetNumber)
             return i;
 
     return -1;
@@ -293,7 +175,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
     const auto playIndex = voicePlayIndex++;
     const auto midiVelocity = (int) (velocity * 127.0f);
 
-    for (const auto& region : presets[(size_t) presetIndex].regions)
+    for (const auto& region : fontBank->presets[(size_t) presetIndex].regions)
     {
         if (key < region.loKey || key > region.hiKey || midiVelocity < region.loVel || midiVelocity > region.hiVel)
             continue;

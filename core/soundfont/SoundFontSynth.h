@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/soundfont/SoundFontPreset.h"
+#include "core/soundfont/SoundFontBank.h"
 #include "core/soundfont/SoundFontStream.h"
 #include "core/soundfont/SynthChannels.h"
 #include "core/soundfont/SynthVoice.h"
@@ -27,6 +27,9 @@ public:
         when the stream is not a usable SoundFont. */
     static std::unique_ptr<SoundFontSynth> load (SoundFontStream& stream);
 
+    /** A synthesiser over a bank that others may share; nothing without a bank. */
+    static std::unique_ptr<SoundFontSynth> create (std::shared_ptr<const SoundFontBank> bank);
+
     //==============================================================================
     void setMaxVoices (int count);
     void setOutput (int mode, float sampleRate, float gainDB);
@@ -49,10 +52,11 @@ public:
     void renderFloat (float* output, int sampleCount);
 
     //==============================================================================
-    const std::vector<SoundFontPreset>& getPresets() const { return presets; }
+    const std::vector<SoundFontPreset>& getPresets() const { return fontBank->presets; }
     int getPresetCount() const { return presetCount; }
-    const float* getFontSamples() const { return fontSamples.get(); }
-    juce::uint32 getFontSampleCount() const { return fontSampleCount; }
+    const std::shared_ptr<const SoundFontBank>& getBank() const { return fontBank; }
+    const juce::int16* getFontSamples() const { return fontBank->samples.get(); }
+    juce::uint32 getFontSampleCount() const { return fontBank->sampleCount; }
     std::vector<SynthVoice>& getVoices() { return voices; }
     int getOutputMode() const { return outputMode; }
     float getOutputSampleRate() const { return outSampleRate; }
@@ -66,10 +70,7 @@ private:
     void updatePitch (SynthVoice& voice, double shift) const;
     void endVoiceQuick (SynthVoice& voice);
 
-    std::vector<SoundFontPreset> presets;
-    // One zero past the last sample, so interpolating at a region's very end stays in the data.
-    juce::HeapBlock<float> fontSamples;
-    juce::uint32 fontSampleCount = 0;
+    std::shared_ptr<const SoundFontBank> fontBank;
     std::vector<SynthVoice> voices;
     SynthChannels channels;
     int presetCount = 0;

@@ -12,7 +12,7 @@ constexpr int controlChunk = 64;
 /** The per-sample part of one chunk: interpolation, looping, filter and mix. Specialised on the
     output mode and the filter so that the inner loop carries no decisions of its own. */
 template <int mode, bool filtered>
-double mixChunk (SynthVoice& voice, const float* samples, double position, double step, float amplitude,
+double mixChunk (SynthVoice& voice, const juce::int16* samples, double position, double step, float amplitude,
                  float* left, float* right, int count)
 {
     const auto end = (double) voice.region.end;
@@ -21,8 +21,10 @@ double mixChunk (SynthVoice& voice, const float* samples, double position, doubl
     const auto loopEnd = voice.loopEnd;
     const auto loopRestart = (double) loopEnd + 1.0;
     const auto loopLength = (double) (loopEnd - loopStart) + 1.0;
-    const auto gainLeft = amplitude * voice.panFactorLeft;
-    const auto gainRight = amplitude * voice.panFactorRight;
+    // The samples stay 16-bit; their scale to -1 … 1 rides on the gains (the filter is linear).
+    const auto gain = amplitude * SoundFontBank::sampleScale;
+    const auto gainLeft = gain * voice.panFactorLeft;
+    const auto gainRight = gain * voice.panFactorRight;
 
     // The filter runs on a local copy: the output could alias the voice as far as the compiler
     // knows, which would otherwise send its state through memory at every sample.
@@ -33,7 +35,7 @@ double mixChunk (SynthVoice& voice, const float* samples, double position, doubl
         const auto i = (juce::uint32) position;
         const auto f = (float) (position - (double) i);
         const auto next = (loops && i >= loopEnd) ? loopStart : i + 1;
-        auto x = samples[i] * (1.0f - f) + samples[next] * f;
+        auto x = (float) samples[i] * (1.0f - f) + (float) samples[next] * f;
 
         if constexpr (filtered)
             x = (float) lowpass.process (x);
@@ -50,7 +52,7 @@ double mixChunk (SynthVoice& voice, const float* samples, double position, doubl
         }
         else
         {
-            left[k] += amplitude * x;
+            left[k] += gain * x;
         }
 
         position += step;
@@ -69,7 +71,7 @@ double mixChunk (SynthVoice& voice, const float* samples, double position, doubl
 }
 
 template <int mode>
-double mixChunkFor (SynthVoice& voice, const float* samples, double position, double step, float amplitude,
+double mixChunkFor (SynthVoice& voice, const juce::int16* samples, double position, double step, float amplitude,
                     float* left, float* right, int count)
 {
     return voice.lowpass.active ? mixChunk<mode, true> (voice, samples, position, step, amplitude, left, right, count)

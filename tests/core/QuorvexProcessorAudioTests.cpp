@@ -262,8 +262,8 @@ TEST_F (ProcessorPlaybackTest, StandalonePlaysTheFileThroughTheSoundFontAsFluidS
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     p->prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (waitForSoundFont (*p));
     ASSERT_TRUE (p->playback.loadMidi (file, 0, false));
+    ASSERT_TRUE (waitForSoundFont (*p));
     p->playback.play();
 
     const auto ours = renderSeconds (*p, 5.0);
@@ -360,8 +360,8 @@ TEST_F (ProcessorPlaybackTest, ADenseBandNeverClipsAndPlaysAsLoudAsFluidSynth)
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     p->prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (waitForSoundFont (*p));
     ASSERT_TRUE (p->playback.loadMidi (file, -1, false));
+    ASSERT_TRUE (waitForSoundFont (*p));
     p->playback.play();
 
     const auto ours = renderSeconds (*p, seconds);
@@ -371,6 +371,41 @@ TEST_F (ProcessorPlaybackTest, ADenseBandNeverClipsAndPlaysAsLoudAsFluidSynth)
     EXPECT_NEAR (rmsDecibels (ours), rmsDecibels (fluid), 3.0)
         << "ours " << rmsDecibels (ours) << " dB, FluidSynth " << rmsDecibels (fluid) << " dB; peaks "
         << ours.getMagnitude (0, ours.getNumSamples()) << " and " << fluid.getMagnitude (0, fluid.getNumSamples());
+}
+
+TEST_F (ProcessorPlaybackTest, LoadsOneSharedSoundFontOnlyOnceThereIsASongToPlay)
+{
+    const auto file = folder.getChildFile ("note.mid");
+    ASSERT_TRUE (qx::test::writeMidiFile (file, std::vector<qx::test::TestNote> { { 0.0, 1.0, 60 } }));
+
+    // Neither the standalone program nor a plug-in reads the SoundFont before a song comes.
+    auto standalone = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    standalone->prepareToPlay (48000.0, 512);
+    auto plugin = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    plugin->configureForWrapper();
+    plugin->prepareToPlay (48000.0, 512);
+
+    for (auto* p : { standalone.get(), plugin.get() })
+    {
+        EXPECT_FALSE (p->playback.isThreadRunning());
+        EXPECT_FALSE (p->playback.soundFontLoaded.load());
+    }
+
+    // Play pressed while the SoundFont is still loading plays as soon as it is there.
+    ASSERT_TRUE (standalone->playback.loadMidi (file, 0, false));
+    standalone->playback.play();
+    EXPECT_TRUE (qx::test::runMessageLoopUntil ([&standalone] { return standalone->playback.playing.load(); }, 30000));
+
+    // The plug-in plays from the same samples in memory, and the last one to go frees them.
+    ASSERT_TRUE (plugin->playback.loadMidi (file, 0, false));
+    ASSERT_TRUE (waitForSoundFont (*plugin));
+    EXPECT_EQ (plugin->playback.getSynth()->getFontSamples(), standalone->playback.getSynth()->getFontSamples());
+
+    const std::weak_ptr<const qx::SoundFontBank> bank = plugin->playback.getSynth()->getBank();
+    standalone.reset();
+    EXPECT_FALSE (bank.expired());
+    plugin.reset();
+    EXPECT_TRUE (bank.expired());
 }
 
 TEST_F (ProcessorPlaybackTest, PrepareToPlaySizesTheStandalonePreviewOnly)
@@ -404,8 +439,8 @@ TEST_F (ProcessorPlaybackTest, PluginNeverAddsThePreviewToTheHostsAudio)
 
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     p->configureForWrapper();
-    ASSERT_TRUE (waitForSoundFont (*p));
     ASSERT_TRUE (p->playback.loadMidi (file, drawbarOrgan, false));
+    ASSERT_TRUE (waitForSoundFont (*p));
     p->prepareToPlay (48000.0, 512);
 
     p->playback.play();

@@ -180,9 +180,9 @@ TEST (SoundFontReader, KeepsSixteenBitSamplesWhenTheFileHasAnSm24Chunk)
     const auto synth = qx::test::loadSoundFont (writer.build());
     ASSERT_NE (synth, nullptr);
     const auto* s = synth->getFontSamples();
-    EXPECT_EQ (s[1], 16384.0f / 32767.0f);
-    EXPECT_EQ (s[2], -1.0f);
-    EXPECT_EQ (s[3], 1.0f);
+    EXPECT_EQ (s[1], 16384);
+    EXPECT_EQ (s[2], -32767);
+    EXPECT_EQ (s[3], 32767);
 }
 
 TEST (SoundFontReader, PutsAZeroGuardSampleAfterTheSampleData)
@@ -195,7 +195,7 @@ TEST (SoundFontReader, PutsAZeroGuardSampleAfterTheSampleData)
     ASSERT_NE (synth, nullptr);
     EXPECT_EQ (synth->getFontSampleCount(), 2u);
     EXPECT_EQ (onlyRegion (*synth).end, 2u);
-    EXPECT_EQ (synth->getFontSamples()[2], 0.0f);
+    EXPECT_EQ (synth->getFontSamples()[2], 0);
 }
 
 TEST (SoundFontReader, IgnoresZonesThatNameNoInstrument)
