@@ -25,6 +25,9 @@ struct SoundFontRegion
         loopUntilRelease = 2
     };
 
+    /** The highest cutoff a region can have, about 19.9 kHz. */
+    static constexpr int openFilterCents = 13500;
+
     int loopMode = noLoop;
     juce::uint32 sampleRate = 0;
     juce::uint8 loKey = 0, hiKey = 127, loVel = 0, hiVel = 127;

@@ -213,6 +213,12 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
         voice->lowpass.z1 = voice->lowpass.z2 = 0;
         voice->lowpass.setCutoff (VoiceLowpass::normalisedCutoff ((float) region.initialFilterFc, outSampleRate));
 
+        // Wide open (the highest cutoff the reader allows, no resonance, nothing moving it), the
+        // filter would only shape what lies above 19.9 kHz: the voice skips it.
+        if (region.initialFilterFc >= SoundFontRegion::openFilterCents && region.initialFilterQ == 0
+            && region.modLfoToFilterFc == 0 && region.modEnvToFilterFc == 0)
+            voice->lowpass.active = false;
+
         voice->modLfo.setup (region.delayModLFO, region.freqModLFO, outSampleRate);
         voice->vibLfo.setup (region.delayVibLFO, region.freqVibLFO, outSampleRate);
     }

@@ -9,6 +9,9 @@ namespace
 {
 constexpr int controlChunk = 64;
 
+// -90 dB: below the last bit of a 16-bit output, where FluidSynth drops a voice.
+constexpr float releaseNoiseFloor = 0.00003f;
+
 /** The per-sample part of one chunk: interpolation, looping, filter and mix. Specialised on the
     output mode and the filter so that the inner loop carries no decisions of its own. */
 template <int mode, bool filtered>
@@ -121,6 +124,14 @@ void renderVoice (const SoundFontSynth& synth, SynthVoice& voice, float* output,
             gain = decibelsToGain (voice.noteGainDB + (float) region.modLfoToVolume * 0.1f * voice.modLfo.level);
 
         const auto amplitude = voice.ampEnv.level * gain;
+
+        // A release that has fallen below the output's noise floor is over, as in FluidSynth.
+        if (voice.ampEnv.segment == VoiceEnvelope::release && amplitude < releaseNoiseFloor)
+        {
+            voice.playingPreset = -1;
+            return;
+        }
+
         voice.ampEnv.advance (count, rate);
 
         if (modEnvLive)

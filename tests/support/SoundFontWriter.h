@@ -62,6 +62,7 @@ public:
         endAddrsOffset = 1,
         endloopAddrsOffset = 3,
         initialFilterFc = 8,
+        initialFilterQ = 9,
         pan = 17,
         sustainModEnv = 29,
         attackVolEnv = 34,

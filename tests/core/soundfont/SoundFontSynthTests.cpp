@@ -210,6 +210,64 @@ TEST (SoundFontSynth, EndsOrLoopsAsTheLoopModeSays)
     EXPECT_EQ (activeAfter (3, 20000, 1200), 0);
 }
 
+TEST (SoundFontSynth, EndsAReleaseOnceItFallsBelowTheNoiseFloor)
+{
+    // A two-second release falls 80 dB: at full level it plays out whole; 20 dB down it crosses
+    // the -90 dB floor after 70.5 of them, about 1.76 s.
+    const struct
+    {
+        float gainDB;
+        double releasedSeconds;
+        int expectedVoices;
+    } cases[] = { { 0.0f, 1.82, 1 }, { 0.0f, 2.02, 0 }, { -20.0f, 1.70, 1 }, { -20.0f, 1.82, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.gainDB) + " dB, " + juce::String (c.releasedSeconds) + " s");
+        auto synth = prepare (loopedSineFont ({ W::gen (W::releaseVolEnv, 1200) }));
+        synth->setOutput (qx::SoundFontSynth::stereoPlanar, 44100.0f, c.gainDB);
+        synth->channelNoteOn (0, 69, 1.0f);
+        render (*synth, 4410);
+        synth->channelNoteOff (0, 69);
+        render (*synth, (int) (c.releasedSeconds * 44100.0));
+        EXPECT_EQ (synth->activeVoiceCount(), c.expectedVoices);
+    }
+}
+
+TEST (SoundFontSynth, SkipsTheFilterOnlyWhenItIsWideOpen)
+{
+    // An 11 kHz tone at its root key: each output sample is a stored sample, filtered or not.
+    const struct
+    {
+        const char* what;
+        std::vector<W::Generator> generators;
+        bool unfiltered;
+    } cases[] = {
+        { "the highest cutoff", {}, true },
+        { "a resonance", { W::gen (W::initialFilterQ, 100) }, false },
+        { "a lower cutoff", { W::gen (W::initialFilterFc, 13000) }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        W writer;
+        const auto tone = W::sine (1000, 4.0);
+        auto generators = c.generators;
+        generators.push_back (W::gen (W::sampleModes, 1));
+        writer.addSimplePreset ("tone", 0, 0, writer.addSample ("tone", tone, 44100, 69, 0, 0, 1000), generators);
+        auto synth = prepare (writer.build());
+        synth->channelNoteOn (0, 69, 1.0f);
+        const auto out = render (*synth, 256);
+        double largestDifference = 0.0;
+
+        for (size_t i = 0; i < out.left.size(); ++i)
+            largestDifference = std::max (largestDifference, std::abs (out.left[i] - std::sqrt (0.5) * tone[i] / 32767.0));
+
+        EXPECT_EQ (largestDifference < 1.0e-6, c.unfiltered) << largestDifference;
+    }
+}
+
 TEST (SoundFontSynth, ReleasesLayeredRegionsTogetherAndRepeatedKeysOldestFirst)
 {
     W writer;
