@@ -1,9 +1,16 @@
 // Renders the same generated MIDI through the same SoundFont with our synthesiser and with
-// FluidSynth (reverb and chorus off, 64 voices each), offline, and reports the real-time factor
-// of each; then the time and memory to load the SoundFont in each, every load in a fresh process.
+// FluidSynth (reverb and chorus off, 64 voices each, both interpolating linearly, both at the
+// level a listener hears), offline, and reports the real-time factor and the output level of
+// each; then the time to load the SoundFont and the memory it holds, each figure taken in a
+// freshly started copy of this program: one load, and 1, 4 and 8 plug-in processors beside 1, 4
+// and 8 FluidSynth synthesisers.
 
+#include "core/PlaybackEngine.h"
+#include "core/PreviewLimiter.h"
+#include "core/QuorvexProcessor.h"
 #include "core/soundfont/SoundFontFileStream.h"
 #include "core/soundfont/SoundFontSynth.h"
+#include "core/soundfont/SoundFontUnits.h"
 
 #include <fluidsynth.h>
 
@@ -12,8 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <ctime>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace
 {
@@ -164,12 +170,16 @@ std::unique_ptr<qx::SoundFontSynth> loadOurs()
     return qx::SoundFontSynth::load (file.getStream());
 }
 
+/** The level at which the preview plays, the engine's gain in the synthesiser's terms. */
+float previewGainDB() { return qx::gainToDecibels (qx::PlaybackEngine::outputGain); }
+
 struct Fluid
 {
     fluid_settings_t* settings;
     fluid_synth_t* synth;
 
-    Fluid()
+    /** FluidSynth at its default gain (0.2); linear interpolation unless told otherwise. */
+    explicit Fluid (bool linear = true)
     {
         settings = new_fluid_settings();
         fluid_settings_setnum (settings, "synth.sample-rate", sampleRate);
@@ -178,6 +188,9 @@ struct Fluid
         fluid_settings_setint (settings, "synth.polyphony", 64);
         fluid_settings_setint (settings, "synth.cpu-cores", 1);
         synth = new_fluid_synth (settings);
+
+        if (linear)
+            fluid_synth_set_interp_method (synth, -1, FLUID_INTERP_LINEAR);
     }
 
     ~Fluid()
@@ -185,12 +198,49 @@ struct Fluid
         delete_fluid_synth (synth);
         delete_fluid_settings (settings);
     }
+
+    bool load() { return fluid_synth_sfload (synth, fontPath, 1) >= 0; }
 };
 
-RenderFigures renderOurs (qx::SoundFontSynth& synth, const Piece& piece)
+/** What reaches the listener, measured block by block. */
+struct Levels
 {
+    double sumSquares = 0;
+    long frames = 0, framesOver = 0;
+    float peak = 0;
+
+    void add (const float* left, const float* right, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            sumSquares += (double) left[i] * left[i] + (double) right[i] * right[i];
+            const auto p = std::max (std::abs (left[i]), std::abs (right[i]));
+            peak = std::max (peak, p);
+            framesOver += p > 1.0f ? 1 : 0;
+        }
+
+        frames += n;
+    }
+
+    double rmsDB() const { return 10.0 * std::log10 (sumSquares / (2.0 * (double) std::max (frames, 1L)) + 1e-30); }
+    double overPercent() const { return 100.0 * (double) framesOver / (double) std::max (frames, 1L); }
+};
+
+void sendOurs (qx::SoundFontSynth& synth, const Event& e)
+{
+    if (e.kind == 1)
+        synth.channelNoteOn (e.channel, e.data1, (float) e.data2 / 127.0f);
+    else if (e.kind == 0)
+        synth.channelNoteOff (e.channel, e.data1);
+    else
+        synth.channelSetProgram (e.channel, e.data1, e.channel == 9);
+}
+
+void resetOurs (qx::SoundFontSynth& synth)
+{
+    // As the preview plays: the engine's level, planar stereo, 64 voices.
     synth.setMaxVoices (64);
-    synth.setOutput (qx::SoundFontSynth::stereoPlanar, (float) sampleRate, 0.0f);
+    synth.setOutput (qx::SoundFontSynth::stereoPlanar, (float) sampleRate, previewGainDB());
     synth.channelSetDrumKit (9);
 
     for (int c = 0; c < 16; ++c)
@@ -201,21 +251,32 @@ RenderFigures renderOurs (qx::SoundFontSynth& synth, const Piece& piece)
             synth.channelSetProgram (c, 0, false);
     }
 
+    // Let the quick ends of the last run play out.
+    std::vector<float> buffer (2 * blockSize);
+    while (synth.activeVoiceCount() > 0)
+        synth.renderFloat (buffer.data(), blockSize);
+}
+
+RenderFigures renderOurs (qx::SoundFontSynth& synth, const Piece& piece)
+{
+    resetOurs (synth);
     std::vector<float> buffer (2 * blockSize);
 
     return renderPiece (
         piece,
-        [&synth] (const Event& e)
-        {
-            if (e.kind == 1)
-                synth.channelNoteOn (e.channel, e.data1, (float) e.data2 / 127.0f);
-            else if (e.kind == 0)
-                synth.channelNoteOff (e.channel, e.data1);
-            else
-                synth.channelSetProgram (e.channel, e.data1, e.channel == 9);
-        },
+        [&synth] (const Event& e) { sendOurs (synth, e); },
         [&synth, &buffer] { synth.renderFloat (buffer.data(), blockSize); },
         [&synth] { return synth.activeVoiceCount(); });
+}
+
+void sendFluid (fluid_synth_t* synth, const Event& e)
+{
+    if (e.kind == 1)
+        fluid_synth_noteon (synth, e.channel, e.data1, e.data2);
+    else if (e.kind == 0)
+        fluid_synth_noteoff (synth, e.channel, e.data1);
+    else
+        fluid_synth_program_change (synth, e.channel, e.data1);
 }
 
 RenderFigures renderFluid (fluid_synth_t* synth, const Piece& piece)
@@ -225,17 +286,52 @@ RenderFigures renderFluid (fluid_synth_t* synth, const Piece& piece)
 
     return renderPiece (
         piece,
-        [synth] (const Event& e)
-        {
-            if (e.kind == 1)
-                fluid_synth_noteon (synth, e.channel, e.data1, e.data2);
-            else if (e.kind == 0)
-                fluid_synth_noteoff (synth, e.channel, e.data1);
-            else
-                fluid_synth_program_change (synth, e.channel, e.data1);
-        },
+        [synth] (const Event& e) { sendFluid (synth, e); },
         [synth, &left, &right] { fluid_synth_write_float (synth, blockSize, left.data(), 0, 1, right.data(), 0, 1); },
         [synth] { return fluid_synth_get_active_voice_count (synth); });
+}
+
+/** The preview's output (synthesiser, then the engine's limiter), and before the limiter. */
+std::pair<Levels, Levels> levelsOurs (qx::SoundFontSynth& synth, const Piece& piece)
+{
+    resetOurs (synth);
+    qx::PreviewLimiter limiter;
+    limiter.prepare (sampleRate, blockSize);
+    std::vector<float> buffer (2 * blockSize);
+    Levels before, after;
+
+    renderPiece (
+        piece,
+        [&synth] (const Event& e) { sendOurs (synth, e); },
+        [&]
+        {
+            synth.renderFloat (buffer.data(), blockSize);
+            before.add (buffer.data(), buffer.data() + blockSize, blockSize);
+            limiter.process (buffer.data(), buffer.data() + blockSize, blockSize);
+            after.add (buffer.data(), buffer.data() + blockSize, blockSize);
+        },
+        [] { return 0; });
+
+    return { before, after };
+}
+
+Levels levelsFluid (fluid_synth_t* synth, const Piece& piece)
+{
+    fluid_synth_system_reset (synth);
+    std::vector<float> left (blockSize), right (blockSize);
+    Levels levels;
+
+    renderPiece (
+        piece,
+        [synth] (const Event& e) { sendFluid (synth, e); },
+        [&]
+        {
+            fluid_synth_write_float (synth, blockSize, left.data(), 0, 1, right.data(), 0, 1);
+            levels.add (left.data(), right.data(), blockSize);
+        },
+        [] { return 0; });
+
+    return levels;
 }
 
 long statusKilobytes (const char* field)
@@ -256,107 +352,240 @@ long statusKilobytes (const char* field)
     return -1;
 }
 
-struct LoadFigures
+double residentMiB() { return (double) statusKilobytes ("VmRSS:") / 1024.0; }
+
+//==============================================================================
+// The figures taken in a freshly started copy of this program, printed on its output.
+
+/** One load: processor time of the whole process, wall time, resident growth and peak growth. */
+int childLoad (const juce::String& who)
 {
-    double seconds = 0;
-    double residentMiB = 0;
-    double peakMiB = 0;
-};
+    const auto before = residentMiB();
+    const auto cpu = processSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<void> loaded;
 
-/** Loads the font in a child process, so that each load starts from a fresh heap. */
-LoadFigures measureLoad (const std::function<std::shared_ptr<void>()>& load)
-{
-    int channel[2];
-
-    if (pipe (channel) != 0)
-        return {};
-
-    const auto child = fork();
-
-    if (child == 0)
+    if (who == "ours")
     {
-        LoadFigures figures;
-        const auto before = statusKilobytes ("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
-        const auto loaded = load();
-        figures.seconds = loaded != nullptr ? secondsSince (start) : -1.0;
-        figures.residentMiB = (double) (statusKilobytes ("VmRSS:") - before) / 1024.0;
-        figures.peakMiB = (double) (statusKilobytes ("VmHWM:") - before) / 1024.0;
-        (void) ! write (channel[1], &figures, sizeof (figures));
-        _exit (0);
+        loaded = loadOurs();
+    }
+    else
+    {
+        auto fluid = std::make_shared<Fluid>();
+        if (fluid->load())
+            loaded = fluid;
     }
 
-    LoadFigures figures;
-    (void) ! read (channel[0], &figures, sizeof (figures));
-    waitpid (child, nullptr, 0);
-    close (channel[0]);
-    close (channel[1]);
-    return figures;
+    const auto wall = secondsSince (start);
+    const auto used = processSeconds() - cpu;
+
+    if (loaded == nullptr)
+        return 1;
+
+    std::printf ("%f %f %f %f\n", used, wall, residentMiB() - before, (double) statusKilobytes ("VmHWM:") / 1024.0 - before);
+    return 0;
 }
 
-LoadFigures medianLoad (const std::function<std::shared_ptr<void>()>& load)
+/** N plug-in processors built as the VST3 wrapper builds them, each with a song loaded so that
+    its SoundFont loads; or N FluidSynth synthesisers with the font. The resident growth once all
+    have loaded. */
+int childResident (const juce::String& who, int count)
 {
-    std::vector<LoadFigures> runs;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto before = residentMiB();
+
+    if (who == "ours")
+    {
+        const juce::TemporaryFile song (".mid");
+        {
+            juce::MidiMessageSequence track;
+            track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+            track.addEvent (juce::MidiMessage::noteOff (1, 60).withTimeStamp (960));
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote (960);
+            midi.addTrack (track);
+            juce::FileOutputStream out (song.getFile());
+            midi.writeTo (out);
+        }
+
+        std::vector<std::unique_ptr<QuorvexProcessor>> processors;
+
+        for (int i = 0; i < count; ++i)
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+            processors.push_back (std::make_unique<QuorvexProcessor>());
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            processors.back()->prepareToPlay (48000.0, 512);
+            processors.back()->playback.loadMidi (song.getFile(), 0, false);
+        }
+
+        for (auto& p : processors)
+            for (int waited = 0; ! p->playback.soundFontLoaded.load(); waited += 5)
+            {
+                if (waited > 120000)
+                    return 1;
+
+                juce::Thread::sleep (5);
+            }
+
+        std::printf ("%f\n", residentMiB() - before);
+        processors.clear();
+        return 0;
+    }
+
+    std::vector<std::unique_ptr<Fluid>> synths;
+
+    for (int i = 0; i < count; ++i)
+    {
+        synths.push_back (std::make_unique<Fluid>());
+
+        if (! synths.back()->load())
+            return 1;
+    }
+
+    std::printf ("%f\n", residentMiB() - before);
+    return 0;
+}
+
+/** Runs this program afresh with the arguments; its output's numbers. */
+std::vector<double> runFresh (const juce::StringArray& arguments, bool oneOpenMpThread = false)
+{
+    juce::StringArray command;
+    command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    command.addArray (arguments);
+
+    if (oneOpenMpThread)
+        setenv ("OMP_NUM_THREADS", "1", 1);
+
+    juce::ChildProcess child;
+    const auto started = child.start (command, juce::ChildProcess::wantStdOut);
+
+    if (oneOpenMpThread)
+        unsetenv ("OMP_NUM_THREADS");
+
+    if (! started)
+        return {};
+
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (180000);
+
+    if (child.getExitCode() != 0)
+        return {};
+
+    std::vector<double> numbers;
+    for (const auto& token : juce::StringArray::fromTokens (output, false))
+        if (token.isNotEmpty())
+            numbers.push_back (token.getDoubleValue());
+
+    return numbers;
+}
+
+/** The median by processor time of five fresh loads. */
+std::vector<double> medianLoad (const juce::String& who, bool oneOpenMpThread = false)
+{
+    std::vector<std::vector<double>> runs;
+
     for (int i = 0; i < 5; ++i)
-        runs.push_back (measureLoad (load));
-    std::sort (runs.begin(), runs.end(), [] (auto& a, auto& b) { return a.seconds < b.seconds; });
+        if (auto r = runFresh ({ "--load", who }, oneOpenMpThread); r.size() == 4)
+            runs.push_back (r);
+
+    if (runs.empty())
+        return { -1, -1, -1, -1 };
+
+    std::sort (runs.begin(), runs.end(), [] (auto& a, auto& b) { return a[0] < b[0]; });
     return runs[runs.size() / 2];
+}
+
+double residentFresh (const juce::String& who, int count)
+{
+    const auto r = runFresh ({ "--resident", who, juce::String (count) });
+    return r.size() == 1 ? r[0] : -1.0;
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function (level, nullptr, nullptr);
 
-    // Warm the page cache so that neither load pays for the disk.
+    if (argc == 3 && std::strcmp (argv[1], "--load") == 0)
+        return childLoad (argv[2]);
+
+    if (argc == 4 && std::strcmp (argv[1], "--resident") == 0)
+        return childResident (argv[2], std::atoi (argv[3]));
+
+    // Warm the page cache so that no load pays for the disk.
     juce::MemoryBlock warm;
     juce::File (fontPath).loadFileAsData (warm);
     warm.reset();
 
-    // The loads run first, while this process has no other threads to fork with.
-    const auto loadOursFigures = medianLoad ([] { return std::shared_ptr<void> (loadOurs()); });
-    const auto loadFluidFigures = medianLoad ([]
-                                              {
-                                                  auto f = std::make_shared<Fluid>();
-                                                  return fluid_synth_sfload (f->synth, fontPath, 1) >= 0 ? std::shared_ptr<void> (f) : nullptr;
-                                              });
-
     auto ours = loadOurs();
-    Fluid fluid;
+    Fluid fluid, fluidDefault (false);
 
-    if (ours == nullptr || fluid_synth_sfload (fluid.synth, fontPath, 1) < 0)
+    if (ours == nullptr || ! fluid.load() || ! fluidDefault.load())
     {
         std::fprintf (stderr, "cannot load %s\n", fontPath);
         return 1;
     }
 
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
-    std::printf ("SoundFont: %s, %d Hz, blocks of %d frames, 64 voices, FluidSynth reverb and chorus off; processor time of the whole process\n\n", fontPath, sampleRate, blockSize);
-    std::printf ("| Piece | Audio | Ours: real-time factor (mean voices) | FluidSynth %s: real-time factor (mean voices) | Ours ÷ FluidSynth |\n", fluid_version_str());
-    std::printf ("|---|---|---|---|---|\n");
+    std::printf ("SoundFont: %s, %d Hz, blocks of %d frames, 64 voices, FluidSynth %s with reverb and chorus off on one core; processor time of the whole process, best of 3\n\n",
+                 fontPath, sampleRate, blockSize, fluid_version_str());
+    std::printf ("| Piece | Audio | Ours, linear: real-time factor (mean voices) | FluidSynth, linear: real-time factor (mean voices) | Ours ÷ FluidSynth | FluidSynth, its default 4th-order interpolation |\n");
+    std::printf ("|---|---|---|---|---|---|\n");
 
-    for (const auto& piece : { densePiano (120.0), band (120.0) })
+    const Piece pieces[] = { densePiano (120.0), band (120.0) };
+
+    for (const auto& piece : pieces)
     {
-        double bestOurs = 1e9, bestFluid = 1e9, voicesOurs = 0, voicesFluid = 0;
+        double bestOurs = 1e9, bestFluid = 1e9, bestDefault = 1e9, voicesOurs = 0, voicesFluid = 0;
 
         for (int run = 0; run < 3; ++run)
         {
             const auto o = renderOurs (*ours, piece);
             const auto f = renderFluid (fluid.synth, piece);
+            const auto d = renderFluid (fluidDefault.synth, piece);
             bestOurs = std::min (bestOurs, o.seconds);
             bestFluid = std::min (bestFluid, f.seconds);
+            bestDefault = std::min (bestDefault, d.seconds);
             voicesOurs = o.meanVoices;
             voicesFluid = f.meanVoices;
         }
 
         const auto audio = (double) piece.frames / sampleRate;
         const auto notes = std::count_if (piece.events.begin(), piece.events.end(), [] (const Event& e) { return e.kind == 1; });
-        std::printf ("| %s (%ld notes) | %.0f s | %.0f× (%.1f voices) | %.0f× (%.1f voices) | %.2f |\n", piece.name, (long) notes, audio, audio / bestOurs, voicesOurs, audio / bestFluid, voicesFluid, bestFluid / bestOurs);
+        std::printf ("| %s (%ld notes) | %.0f s | %.0f× (%.1f voices) | %.0f× (%.1f voices) | %.2f | %.0f× |\n", piece.name, (long) notes, audio,
+                     audio / bestOurs, voicesOurs, audio / bestFluid, voicesFluid, bestFluid / bestOurs, audio / bestDefault);
     }
 
-    std::printf ("\n| Loading FluidR3_GM.sf2 (median of 5, fresh process each) | Time | Resident after load | Peak during load |\n|---|---|---|---|\n");
-    std::printf ("| Ours | %.0f ms | %.0f MiB | %.0f MiB |\n", loadOursFigures.seconds * 1000.0, loadOursFigures.residentMiB, loadOursFigures.peakMiB);
-    std::printf ("| FluidSynth | %.0f ms | %.0f MiB | %.0f MiB |\n", loadFluidFigures.seconds * 1000.0, loadFluidFigures.residentMiB, loadFluidFigures.peakMiB);
+    std::printf ("\n| Piece | Ours, as the preview plays (gain %.2f, then the limiter): RMS, peak, frames over full scale | Ours before the limiter: peak, frames over full scale | FluidSynth at its default gain (0.2): RMS, peak, frames over full scale |\n|---|---|---|---|\n",
+                 (double) qx::PlaybackEngine::outputGain);
+
+    for (const auto& piece : pieces)
+    {
+        const auto [before, after] = levelsOurs (*ours, piece);
+        const auto f = levelsFluid (fluid.synth, piece);
+        std::printf ("| %s | %.1f dB, %.2f, %.2f %% | %.2f, %.2f %% | %.1f dB, %.2f, %.2f %% |\n", piece.name, after.rmsDB(), (double) after.peak,
+                     after.overPercent(), (double) before.peak, before.overPercent(), f.rmsDB(), (double) f.peak, f.overPercent());
+    }
+
+    ours.reset();
+
+    const auto loadOursFigures = medianLoad ("ours");
+    const auto loadFluidFigures = medianLoad ("fluid");
+    const auto loadFluidOneThread = medianLoad ("fluid", true);
+
+    std::printf ("\n| Loading FluidR3_GM.sf2 (median of 5 freshly started processes) | Processor time | Wall time | Resident after load | Peak during load |\n|---|---|---|---|---|\n");
+    const auto loadRow = [] (const char* who, const std::vector<double>& f)
+    { std::printf ("| %s | %.0f ms | %.0f ms | %.0f MiB | %.0f MiB |\n", who, f[0] * 1000.0, f[1] * 1000.0, f[2], f[3]); };
+    loadRow ("Ours", loadOursFigures);
+    loadRow ("FluidSynth (OpenMP, its default threads)", loadFluidFigures);
+    loadRow ("FluidSynth on one thread (OMP_NUM_THREADS=1)", loadFluidOneThread);
+
+    std::printf ("\n| Instances in one process (freshly started) | Ours: plug-in processors built as the VST3 wrapper builds them, each with a song loaded | FluidSynth: synthesisers with the font loaded |\n|---|---|---|\n");
+
+    for (const auto count : { 1, 4, 8 })
+        std::printf ("| %d | +%.0f MiB | +%.0f MiB |\n", count, residentFresh ("ours", count), residentFresh ("fluid", count));
+
     return 0;
 }
