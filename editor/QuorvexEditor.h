@@ -167,6 +167,10 @@ private:
 
     QuorvexProcessor& processor;
     juce::ColourGradient background;
+    // The gradient drawn once per size and desktop scale: the ticks of the piano roll and the
+    // transport bar, which are not opaque, then only copy its pixels behind them.
+    juce::Image backgroundImage;
+    float backgroundImageScale = 0.0f;
 
 public:
     // The children, in declaration order; tests reach them as a user does, through the window.

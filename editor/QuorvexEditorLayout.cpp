@@ -42,8 +42,24 @@ int variantToggleWidth()
 
 void QuorvexEditor::paint (juce::Graphics& g)
 {
-    g.setGradientFill (background);
-    g.fillAll();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto w = juce::roundToInt ((float) getWidth() * scale), h = juce::roundToInt ((float) getHeight() * scale);
+
+    if (w <= 0 || h <= 0)
+        return;
+
+    if (backgroundImageScale != scale || backgroundImage.getWidth() != w || backgroundImage.getHeight() != h)
+    {
+        backgroundImage = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        juce::Graphics image (backgroundImage);
+        image.addTransform (juce::AffineTransform::scale (scale));
+        image.setGradientFill (background);
+        image.fillAll();
+        backgroundImageScale = scale;
+    }
+
+    // One image pixel to each device pixel, so the copy needs no resampling.
+    g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void QuorvexEditor::resized()
@@ -53,6 +69,7 @@ void QuorvexEditor::resized()
     background = juce::ColourGradient (Palette::windowGlow, 0.5f * (float) W, -0.1f * (float) H,
                                        Palette::windowEdge, (float) W, (float) H, true);
     background.addColour (0.6, Palette::windowDeep);
+    backgroundImage = {};
 
     // Full-window children.
     const auto bannerInset = updateBanner.isVisible() ? juce::jmin (54, H) : 0;
