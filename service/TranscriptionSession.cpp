@@ -229,6 +229,9 @@ void TranscriptionSession::startFromYouTube (const juce::String& url, const juce
     downloadStarted = false;
     sessionExpired = false;
     pollInFlight = false;
+    // The previous job's identifier would otherwise name this job in the log until the create answer.
+    resultMidiPath.clear();
+    conversionId.clear();
     ++generation;
 
     setState (uploading, text (u8"Preparing…"));

@@ -1136,3 +1136,30 @@ TEST_F (SessionTest, YouTubeJobFailsWithTheServiceTextOrItsOwn)
     EXPECT_EQ (session->getStatusText(), utf8 (u8"The server never got the video’s audio — please try again"));
     EXPECT_EQ (count ("GET", "/api/upload-signed-url"), 0u);
 }
+
+TEST_F (SessionTest, YouTubeJobAfterAnotherLogsOnlyItsOwnConversionId)
+{
+    auto timing = fastTiming();
+    timing.pollIntervalMs = 60000;
+    makeSession (timing);
+
+    session->start (audio, "My Song", optionsFor ("guitarmorv"));
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+    const auto first = session->conversionId;
+    const auto earlierLines = sessionLines().size();
+
+    session->startFromYouTube ("https://youtu.be/dQw4w9WgXcQ", "Video", optionsFor ("guitarmorv"), 30.0);
+    EXPECT_EQ (session->getResultMidiPath(), juce::String()) << "the last job's file is not this job's result";
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+    ASSERT_NE (session->conversionId, first);
+
+    auto lines = sessionLines();
+    lines.erase (lines.begin(), lines.begin() + (std::ptrdiff_t) earlierLines);
+    ASSERT_FALSE (lines.empty());
+    EXPECT_EQ (lines.front(), str (utf8 (u8"session: uploading — Preparing…"))) << "before its create answer a job has no id";
+
+    for (const auto& line : lines)
+        EXPECT_EQ (line.find (str (" (conv " + first + ")")), std::string::npos) << line;
+}
