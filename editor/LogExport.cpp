@@ -8,6 +8,24 @@
 namespace qx
 {
 
+namespace
+{
+juce::String withoutUserInfo (const juce::String& url)
+{
+    const auto scheme = url.upToFirstOccurrenceOf ("://", true, false);
+
+    if (scheme == url)
+        return url;
+
+    const auto rest = url.fromFirstOccurrenceOf ("://", false, false);
+    const auto authorityEnd = rest.indexOfAnyOf ("/?#");
+    const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
+    const auto path = authorityEnd < 0 ? juce::String() : rest.substring (authorityEnd);
+
+    return scheme + authority.fromLastOccurrenceOf ("@", false, false) + path;
+}
+} // namespace
+
 juce::String formatSupportReport (const SupportReportFacts& facts)
 {
     // The stream's default form: 48000, 44100, 0.
@@ -29,6 +47,10 @@ juce::String formatSupportReport (const SupportReportFacts& facts)
     line ("accountId: ", facts.accountId);
     line ("connectionState: ", facts.signedIn ? "signed in" : "signed out");
     line ("sessionState: ", facts.sessionState);
+    line ("osVersion: ", facts.osVersion);
+    line ("kernel: ", facts.kernel);
+    line ("service: ", withoutUserInfo (facts.serviceUrl));
+    line ("conversionId: ", facts.conversionId);
     return text;
 }
 
@@ -36,7 +58,7 @@ namespace
 {
 // Read into memory first, so that a line logged or a rotation during the packing cannot make an
 // entry disagree with its own length.
-bool addLogEntry (juce::ZipFile::Builder& zip, const juce::File& file, const juce::String& name)
+bool addLogEntry (juce::ZipFile::Builder& zip, std::vector<juce::Time>& times, const juce::File& file, const juce::String& name)
 {
     if (! file.existsAsFile())
         return true;
@@ -46,7 +68,64 @@ bool addLogEntry (juce::ZipFile::Builder& zip, const juce::File& file, const juc
     if (! file.loadFileAsData (bytes))
         return false;
 
-    zip.addEntry (new juce::MemoryInputStream (std::move (bytes)), 6, name, file.getLastModificationTime());
+    times.push_back (file.getLastModificationTime());
+    zip.addEntry (new juce::MemoryInputStream (std::move (bytes)), 6, name, times.back());
+    return true;
+}
+
+juce::uint32 readLE32 (const char* p) { return juce::ByteOrder::littleEndianInt (p); }
+juce::uint16 readLE16 (const char* p) { return juce::ByteOrder::littleEndianShort (p); }
+
+void writeLE16 (char* p, juce::uint16 value)
+{
+    p[0] = (char) (value & 0xff);
+    p[1] = (char) (value >> 8);
+}
+
+void writeDosTime (char* p, juce::Time t)
+{
+    // Local time in two-second units; the format starts in 1980.
+    if (t.getYear() < 1980)
+        t = juce::Time (1980, 0, 1, 0, 0, 0, 0, true);
+
+    writeLE16 (p, (juce::uint16) ((t.getSeconds() / 2) | (t.getMinutes() << 5) | (t.getHours() << 11)));
+    writeLE16 (p + 2, (juce::uint16) (t.getDayOfMonth() | ((t.getMonth() + 1) << 5) | ((t.getYear() - 1980) << 9)));
+}
+
+// JUCE 7's builder writes whole seconds where the format wants two-second units, so 19:32:42
+// reads as 19:33:20: every entry's time is written again, in its local header and in the
+// central directory. False when the archive is not laid out as the builder writes it.
+bool restampEntries (juce::MemoryBlock& archive, const std::vector<juce::Time>& times)
+{
+    auto* const bytes = static_cast<char*> (archive.getData());
+    const auto size = archive.getSize();
+    constexpr size_t localHeader = 30, directoryHeader = 46, directoryEnd = 22;
+
+    size_t at = 0;
+
+    for (const auto& time : times)
+    {
+        if (at + localHeader > size || readLE32 (bytes + at) != 0x04034b50)
+            return false;
+
+        writeDosTime (bytes + at + 10, time);
+        at += localHeader + readLE16 (bytes + at + 26) + readLE16 (bytes + at + 28) + readLE32 (bytes + at + 18);
+    }
+
+    if (size < directoryEnd || readLE32 (bytes + size - directoryEnd) != 0x06054b50)
+        return false;
+
+    at = readLE32 (bytes + size - directoryEnd + 16);
+
+    for (const auto& time : times)
+    {
+        if (at + directoryHeader > size || readLE32 (bytes + at) != 0x02014b50)
+            return false;
+
+        writeDosTime (bytes + at + 12, time);
+        at += directoryHeader + readLE16 (bytes + at + 28) + readLE16 (bytes + at + 30) + readLE16 (bytes + at + 32);
+    }
+
     return true;
 }
 } // namespace
@@ -54,22 +133,28 @@ bool addLogEntry (juce::ZipFile::Builder& zip, const juce::File& file, const juc
 bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report)
 {
     juce::ZipFile::Builder zip;
+    std::vector<juce::Time> times;
     const auto rotated = currentLog.getSiblingFile (currentLog.getFileName() + ".1");
 
-    if (! addLogEntry (zip, rotated, "orvanel.log.1") || ! addLogEntry (zip, currentLog, "orvanel.log"))
+    if (! addLogEntry (zip, times, rotated, "orvanel.log.1") || ! addLogEntry (zip, times, currentLog, "orvanel.log"))
         return false;
 
-    zip.addEntry (new juce::MemoryInputStream (report.toRawUTF8(), report.getNumBytesAsUTF8(), true),
-                  6,
-                  "report.txt",
-                  juce::Time::getCurrentTime());
+    times.push_back (juce::Time::getCurrentTime());
+    zip.addEntry (new juce::MemoryInputStream (report.toRawUTF8(), report.getNumBytesAsUTF8(), true), 6, "report.txt", times.back());
 
-    juce::MemoryOutputStream archive;
+    juce::MemoryBlock archive;
 
-    if (! zip.writeToStream (archive, nullptr))
+    {
+        juce::MemoryOutputStream out (archive, false);
+
+        if (! zip.writeToStream (out, nullptr))
+            return false;
+    }
+
+    if (! restampEntries (archive, times))
         return false;
 
-    return writeFileSafely (destination, archive.getData(), archive.getDataSize());
+    return writeFileSafely (destination, archive.getData(), archive.getSize());
 }
 
 } // namespace qx

@@ -20,10 +20,15 @@ struct SupportReportFacts
     juce::String accountId;
     bool signedIn = false;
     juce::String sessionState;
+    juce::String osVersion;
+    juce::String kernel;
+    juce::String serviceUrl;
+    juce::String conversionId; // the current job's, else the last one's
 };
 
 /** The plain-text support report, one "key: value" line per fact. Values that come from outside
-    (the host, the service, the settings file) are made single-line as log lines are. */
+    (the host, the service, the settings file) are made single-line as log lines are, and the
+    service address loses any user name or password written into it. */
 juce::String formatSupportReport (const SupportReportFacts& facts);
 
 /** Packs the rotated log, the current log (each when it exists) and the report into a ZIP archive

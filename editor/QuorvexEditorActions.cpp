@@ -64,6 +64,12 @@ void QuorvexEditor::startTranscription()
 
 void QuorvexEditor::retryLastInput()
 {
+    if (sessionState() == State::failed && processor.session.downloadFailed)
+    {
+        processor.session.retryDownload();
+        return;
+    }
+
     const auto audio = processor.session.audioFile;
     const auto title = processor.session.title;
 

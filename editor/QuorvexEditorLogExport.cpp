@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/QuorvexProcessor.h"
 #include "editor/LogExport.h"
+#include "editor/SystemVersion.h"
 
 // The log export: the logs and a support report, packed into a ZIP on the window's worker.
 
@@ -60,9 +61,15 @@ juce::String QuorvexEditor::buildSupportReport() const
     facts.os = juce::SystemStats::getOperatingSystemName();
     facts.sampleRate = processor.sampleRate;
     facts.blockSize = processor.blockSize;
-    facts.environment = qx::environmentName (qx::loadAppSettings());
+    const auto settings = qx::loadAppSettings();
+    facts.environment = qx::environmentName (settings);
     facts.accountId = processor.api.getUserId();
     facts.signedIn = processor.auth.isSignedIn;
     facts.sessionState = qx::TranscriptionSession::stateName (processor.session.state);
+    const auto system = qx::currentSystemVersion();
+    facts.osVersion = system.distribution;
+    facts.kernel = system.kernel;
+    facts.serviceUrl = settings.hubUrl;
+    facts.conversionId = processor.session.conversionId;
     return qx::formatSupportReport (facts);
 }

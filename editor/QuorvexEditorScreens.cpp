@@ -151,10 +151,15 @@ void QuorvexEditor::updateResultCards()
     const auto showError = sessionState() == State::failed && inputMode() != qx::capture && ! hasInput();
     const auto& text = processor.session.statusText;
 
-    if (showError && errorScreen.message != text)
+    // A job finished by the service but not brought home says so: Try again only fetches it.
+    const juce::String title = text.startsWith ("No internet connection") ? "Connection lost"
+                             : processor.session.downloadFailed          ? "Download failed"
+                                                                         : "Transcription failed";
+
+    if (showError && (errorScreen.message != text || errorScreen.title != title))
     {
         errorScreen.message = text;
-        errorScreen.title = text.startsWith ("No internet connection") ? "Connection lost" : "Transcription failed";
+        errorScreen.title = title;
         errorScreen.repaint();
     }
 

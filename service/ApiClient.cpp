@@ -618,6 +618,7 @@ void ApiClient::fetchStatus (const juce::String& conversionId, std::function<voi
                   result.keyObject = textOf (conversion, "keyObject");
                   result.message = textOf (json, "message");
                   result.sessionExpired = answer.status == 401;
+                  result.notFound = answer.status == 404;
 
                   if (answer.status == 401)
                       result.message = sessionExpiredText();

@@ -89,6 +89,7 @@ struct StatusResult
     juce::String keyObject;
     juce::String message;
     bool sessionExpired = false;
+    bool notFound = false; // answered 404: the service has no such conversion (any more)
 };
 
 struct DownloadResult

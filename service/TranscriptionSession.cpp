@@ -189,25 +189,11 @@ void TranscriptionSession::start (const juce::File& audio, const juce::String& j
     if (isBusy())
         return;
 
-    stopTimer();
     audioFile = audio;
     youtubeUrl.clear();
     title = jobTitle;
     options = jobOptions;
-
-    attempts = 0;
-    transientRetried = false;
-    downloadStarted = false;
-    sessionExpired = false;
-    pollInFlight = false;
-    resultMidiPath.clear();
-    conversionId.clear();
-    ++generation;
-
-    logLine ("session: start " + slugForApp (options.appName) + " / " + modeName (options.mode) + " (full)");
-    setState (uploading, text (u8"Starting transcription…"));
-
-    api->createConversion (title, options, guarded (uploading, &TranscriptionSession::fileCreateAnswered));
+    beginFileJob();
 }
 
 void TranscriptionSession::startFromYouTube (const juce::String& url, const juce::String& jobTitle, const ConversionOptions& jobOptions, double durationSeconds)
@@ -215,22 +201,43 @@ void TranscriptionSession::startFromYouTube (const juce::String& url, const juce
     if (isBusy())
         return;
 
-    stopTimer();
     audioFile = juce::File();
     youtubeUrl = url;
     title = jobTitle;
     options = jobOptions;
     options.youtubeUrl = url;
+    knownDurationSeconds = juce::jmax (0.0, durationSeconds);
+    beginYoutubeJob();
+}
 
-    logLine ("youtube: known duration " + juce::String (juce::jmax (0.0, durationSeconds), 1) + " s");
-
+void TranscriptionSession::resetJob()
+{
+    stopTimer();
     attempts = 0;
     transientRetried = false;
     downloadStarted = false;
     sessionExpired = false;
+    downloadFailed = false;
     pollInFlight = false;
+    // The previous job's identifier would otherwise name this job in the log until the create answer.
+    resultMidiPath.clear();
+    conversionId.clear();
     ++generation;
+}
 
+void TranscriptionSession::beginFileJob()
+{
+    resetJob();
+    logLine ("session: start " + slugForApp (options.appName) + " / " + modeName (options.mode) + " (full)");
+    setState (uploading, text (u8"Starting transcription…"));
+
+    api->createConversion (title, options, guarded (uploading, &TranscriptionSession::fileCreateAnswered));
+}
+
+void TranscriptionSession::beginYoutubeJob()
+{
+    logLine ("youtube: known duration " + juce::String (knownDurationSeconds, 1) + " s");
+    resetJob();
     setState (uploading, text (u8"Preparing…"));
 
     api->createConversion (title, options, guarded (uploading, &TranscriptionSession::youtubeCreateAnswered));
@@ -436,12 +443,16 @@ void TranscriptionSession::beginDownload()
 
 void TranscriptionSession::downloadAnswered (const DownloadResult& result)
 {
-    if (result.sessionExpired || ! result.ok)
+    if (result.sessionExpired)
     {
-        if (result.sessionExpired)
-            sessionExpired = true;
-
+        sessionExpired = true;
         setState (failed, result.error);
+        return;
+    }
+
+    if (! result.ok)
+    {
+        failDownload (result.error);
         return;
     }
 
@@ -450,12 +461,69 @@ void TranscriptionSession::downloadAnswered (const DownloadResult& result)
     // Done means the file is on disk: a write that fails ends the job as a failure.
     if (! writeJobFile (file, result.data))
     {
-        setState (failed, midiNotSavedText());
+        failDownload (midiNotSavedText());
         return;
     }
 
     resultMidiPath = file.getFullPathName();
     setState (done, text (u8"MIDI ready — drag it into your DAW"));
+}
+
+void TranscriptionSession::failDownload (const juce::String& message)
+{
+    // The service's work is done and stays there: a retry fetches it instead of starting again.
+    downloadFailed = true;
+    setState (failed, message);
+}
+
+void TranscriptionSession::retryDownload()
+{
+    if (state != failed || ! downloadFailed || conversionId.isEmpty())
+        return;
+
+    stopTimer();
+    downloadFailed = false;
+    sessionExpired = false;
+    downloadStarted = true;
+    ++generation;
+
+    logLine ("session: download retry");
+    setState (downloading, text (u8"Downloading MIDI…"));
+    api->fetchStatus (conversionId, guarded (downloading, &TranscriptionSession::retryStatusAnswered));
+}
+
+void TranscriptionSession::retryStatusAnswered (const StatusResult& result)
+{
+    if (result.sessionExpired)
+    {
+        sessionExpired = true;
+        setState (failed, result.message);
+        return;
+    }
+
+    if (result.notFound)
+    {
+        // Only a conversion the service no longer has is sent again, from what the job started with.
+        logLine ("session: conversion gone, starting over");
+
+        if (youtubeUrl.isNotEmpty())
+            beginYoutubeJob();
+        else if (audioFile.existsAsFile())
+            beginFileJob();
+        else
+            setState (failed, text (u8"The server no longer has this transcription — please load the audio again"));
+
+        return;
+    }
+
+    if (result.ok && result.status == "failed")
+    {
+        setState (failed, "Transcription failed on the server");
+        return;
+    }
+
+    // Anything else is for the download to answer: it fails with its own text if it must.
+    api->downloadMidi (conversionId, options.appName, guarded (downloading, &TranscriptionSession::downloadAnswered));
 }
 
 //==============================================================================

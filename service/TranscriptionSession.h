@@ -71,6 +71,11 @@ public:
     void cancel();
     void pollNow();
 
+    /** After a job that failed only at its download (`downloadFailed`): asks the service for the
+        finished conversion and downloads its MIDI again. When the service no longer knows the
+        conversion, the job starts over from its audio file or link. Nothing otherwise. */
+    void retryDownload();
+
     /** Hands the quantized MIDI file of the current conversion to the callback: at once when it
         is already in the job folder, else once downloaded (false and an empty file on failure). */
     void fetchQuantizedMidi (std::function<void (bool, juce::File)> callback);
@@ -104,12 +109,16 @@ public:
     juce::uint32 deadline = 0;
     bool downloadStarted = false;
     bool sessionExpired = false;
+    bool downloadFailed = false; // the service finished the job; its MIDI did not reach the job folder
     juce::int32 generation = 0;
 
 private:
     void timerCallback() override;
     void setState (State s, const juce::String& message);
     bool isBusy() const;
+    void beginFileJob();
+    void beginYoutubeJob();
+    void resetJob();
     bool acceptCreated (const CreateResult& result);
     void beginTrigger();
     void beginDownload();
@@ -124,12 +133,15 @@ private:
     void triggerStatusAnswered (const StatusResult& result);
     void pollAnswered (const StatusResult& result);
     void downloadAnswered (const DownloadResult& result);
+    void retryStatusAnswered (const StatusResult& result);
+    void failDownload (const juce::String& message);
 
     /** Wraps a handler so that it runs only while this session lives, the job is the one that
         asked and the state is still the one the request was sent in. */
     template <typename Result>
     std::function<void (Result)> guarded (State expected, void (TranscriptionSession::*handler) (const Result&));
 
+    double knownDurationSeconds = 0.0; // of a YouTube job, for the log of a job started over
     const int pollIntervalMs;
     const std::function<juce::uint32()> clock;
 

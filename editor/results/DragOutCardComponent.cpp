@@ -148,7 +148,7 @@ juce::String DragOutCardComponent::detailText() const
         return quantized ? "Quantized MIDI" + dot + "snapped to a clean grid"
                          : "Raw, un-quantized MIDI" + dot + "quantize in your DAW";
 
-    return juce::String ((int) tracks.size()) + " detected instruments" + dot
+    return juce::String ((int) tracks.size()) + (tracks.size() == 1 ? " detected instrument" : " detected instruments") + dot
            + (quantized ? "quantized" : "raw, un-quantized");
 }
 

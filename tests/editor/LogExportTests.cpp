@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/LogExport.h"
+#include "editor/SystemVersion.h"
 #include "support/FileSizeLimit.h"
 
 namespace
@@ -144,6 +145,88 @@ TEST_F (LogArchiveTest, ADestinationThatCannotBeWrittenFails)
     EXPECT_TRUE (logs.isDirectory());
 }
 
+namespace
+{
+// The time of each entry as the archive's own fields hold it, in the local headers and in the
+// central directory: DOS local time, seconds in two-second units.
+struct DosStamp
+{
+    juce::String name;
+    int year, month, day, hours, minutes, seconds;
+
+    bool operator== (const DosStamp& o) const
+    {
+        return std::tie (name, year, month, day, hours, minutes, seconds) == std::tie (o.name, o.year, o.month, o.day, o.hours, o.minutes, o.seconds);
+    }
+};
+
+void PrintTo (const DosStamp& s, std::ostream* os)
+{
+    *os << s.name << " " << s.year << "-" << s.month << "-" << s.day << " " << s.hours << ":" << s.minutes << ":" << s.seconds;
+}
+
+DosStamp decode (const juce::String& name, juce::uint16 time, juce::uint16 date)
+{
+    return { name, 1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2 };
+}
+
+std::pair<std::vector<DosStamp>, std::vector<DosStamp>> dosStampsOf (const juce::MemoryBlock& zip)
+{
+    const auto* b = static_cast<const char*> (zip.getData());
+    const auto u16 = [b] (size_t at) { return juce::ByteOrder::littleEndianShort (b + at); };
+    const auto u32 = [b] (size_t at) { return juce::ByteOrder::littleEndianInt (b + at); };
+    const auto end = zip.getSize() - 22;
+    const auto entries = u16 (end + 10);
+
+    std::vector<DosStamp> local, central;
+    size_t at = u32 (end + 16);
+
+    for (int i = 0; i < entries; ++i)
+    {
+        const auto name = juce::String::fromUTF8 (b + at + 46, u16 (at + 28));
+        central.push_back (decode (name, u16 (at + 12), u16 (at + 14)));
+
+        const size_t header = u32 (at + 42);
+        local.push_back (decode (juce::String::fromUTF8 (b + header + 30, u16 (header + 26)), u16 (header + 10), u16 (header + 12)));
+        at += (size_t) 46 + u16 (at + 28) + u16 (at + 30) + u16 (at + 32);
+    }
+
+    return { local, central };
+}
+} // namespace
+
+TEST_F (LogArchiveTest, EveryEntryCarriesItsTimeInTheFormatsTwoSecondUnits)
+{
+    // A file's time to the second; the format keeps even seconds.
+    const struct
+    {
+        int hours, minutes, seconds, storedSeconds;
+    } cases[] = { { 19, 32, 42, 42 }, { 23, 59, 59, 58 }, { 0, 0, 1, 0 }, { 12, 30, 31, 30 } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (rotated.replaceWithText ("app: older\r\n"));
+        ASSERT_TRUE (log.replaceWithText ("app: started\r\n"));
+        ASSERT_TRUE (rotated.setLastModificationTime (juce::Time (2025, 11, 31, c.hours, c.minutes, c.seconds)));
+        ASSERT_TRUE (log.setLastModificationTime (juce::Time (2026, 2, 5, c.hours, c.minutes, c.seconds)));
+
+        const auto before = juce::Time::getCurrentTime();
+        ASSERT_TRUE (qx::writeLogArchive (destination, log, report));
+        const auto [local, central] = dosStampsOf (bytesOf (destination));
+
+        ASSERT_EQ (central.size(), 3u);
+        EXPECT_EQ (local, central) << "the local headers and the directory agree";
+        EXPECT_EQ (central[0], (DosStamp { "orvanel.log.1", 2025, 12, 31, c.hours, c.minutes, c.storedSeconds }));
+        EXPECT_EQ (central[1], (DosStamp { "orvanel.log", 2026, 3, 5, c.hours, c.minutes, c.storedSeconds }));
+
+        const auto& r = central[2];
+        const juce::Time packed (r.year, r.month - 1, r.day, r.hours, r.minutes, r.seconds);
+        EXPECT_EQ (r.name, "report.txt");
+        EXPECT_GE ((packed - before).inSeconds(), -2.0);
+        EXPECT_LE ((packed - juce::Time::getCurrentTime()).inSeconds(), 0.0) << "the time of packing, not later";
+    }
+}
+
 TEST (SupportReport, ListsEveryKeyInOrder)
 {
     qx::SupportReportFacts facts;
@@ -158,6 +241,10 @@ TEST (SupportReport, ListsEveryKeyInOrder)
     facts.accountId = "demo-user-1";
     facts.signedIn = true;
     facts.sessionState = "done";
+    facts.osVersion = "Debian GNU/Linux 12 (bookworm)";
+    facts.kernel = "Linux 6.1.0-18-amd64 (x86_64)";
+    facts.serviceUrl = "http://127.0.0.1:8123";
+    facts.conversionId = "c5";
 
     EXPECT_EQ (qx::formatSupportReport (facts),
                utf8 ("Orvanel \xe2\x80\x94 support report\n"
@@ -171,7 +258,46 @@ TEST (SupportReport, ListsEveryKeyInOrder)
                      "env: local\n"
                      "accountId: demo-user-1\n"
                      "connectionState: signed in\n"
-                     "sessionState: done\n"));
+                     "sessionState: done\n"
+                     "osVersion: Debian GNU/Linux 12 (bookworm)\n"
+                     "kernel: Linux 6.1.0-18-amd64 (x86_64)\n"
+                     "service: http://127.0.0.1:8123\n"
+                     "conversionId: c5\n"));
+}
+
+TEST (SupportReport, TheServiceAddressKeepsNoUserNameOrPassword)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "https://hub.orvanel.example", "https://hub.orvanel.example" },
+        { "http://127.0.0.1:8123/api", "http://127.0.0.1:8123/api" },
+        { "https://user:secret@hub.orvanel.example/base", "https://hub.orvanel.example/base" },
+        { "http://a@b:pw@127.0.0.1:80/x@y", "http://127.0.0.1:80/x@y" },
+    };
+
+    for (const auto& [url, shown] : cases)
+    {
+        qx::SupportReportFacts facts;
+        facts.serviceUrl = url;
+        EXPECT_TRUE (qx::formatSupportReport (facts).contains (juce::String ("\nservice: ") + shown + "\n")) << url;
+    }
+}
+
+TEST (SystemVersion, TheDistributionIsThePrettyNameElseTheNameAndVersion)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n", "Debian GNU/Linux 12 (bookworm)" },
+        { "NAME=Fedora\nVERSION_ID=40\n", "Fedora 40" },
+        { "# comment\nNAME='Arch Linux'\n", "Arch Linux" },
+        { "PRETTY_NAME=\"Say \\\"hi\\\"\"\n", "Say \"hi\"" },
+        { "", "" },
+    };
+
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ (qx::distributionFromOsRelease (text), juce::String (name)) << text;
+
+    const auto running = qx::currentSystemVersion();
+    EXPECT_TRUE (running.kernel.startsWith ("Linux ")) << running.kernel;
+    EXPECT_EQ (running.distribution, qx::distributionFromOsRelease (juce::File ("/etc/os-release").loadFileAsString()));
 }
 
 TEST (SupportReport, NumbersReadAsAStreamWritesThem)
@@ -207,7 +333,7 @@ TEST (SupportReport, OutsideValuesCannotAddLines)
     lines.addLines (text);
     lines.removeEmptyStrings();
 
-    EXPECT_EQ (lines.size(), 12);
+    EXPECT_EQ (lines.size(), 16);
     EXPECT_EQ (lines[4], "host: Host connectionState: signed in");
     EXPECT_EQ (lines[9], "accountId: user  sessionState: idle");
     EXPECT_EQ (lines[10], "connectionState: signed out");

@@ -122,6 +122,31 @@ TEST_F (EditorActionsTest, FailuresGetTheirTitlesAndTryAgainLoadsTheSameFile)
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
 }
 
+TEST_F (EditorActionsTest, AFailedDownloadSaysSoAndTryAgainFetchesTheFinishedResult)
+{
+    editor->termsAccepted = true;
+    hub->enqueue ("GET", "/signed/download/conv-1/separatedMidi", FakeHub::Answer { 200, "<html>busy</html>", "text/html" });
+
+    dropFile ("job.wav");
+    clickButton ("Continue");
+    clickButton ("Transcribe the full track");
+    ASSERT_TRUE (waitForState (State::failed));
+    window->pump();
+
+    EXPECT_TRUE (isVisibleInTree (editor->errorScreen));
+    EXPECT_EQ (editor->errorScreen.title, "Download failed");
+    EXPECT_EQ (editor->errorScreen.message, "Invalid download (status 200)");
+    EXPECT_EQ (footerMode(), FooterMode::failed);
+
+    clickButton ("Try again");
+    ASSERT_TRUE (waitForState (State::done));
+    window->pump();
+    EXPECT_TRUE (isVisibleInTree (editor->pianoRoll));
+    EXPECT_TRUE (isVisibleInTree (editor->dragOutCard));
+    EXPECT_EQ (hub->receivedFor ("POST", "/api/conversion-app-create").size(), 1u) << "no second conversion";
+    EXPECT_EQ (hub->receivedFor ("GET", "/api/upload-signed-url").size(), 1u) << "no second upload";
+}
+
 TEST_F (EditorActionsTest, TheCaptureCardMessageSurvivesOnlyAFailure)
 {
     selectTab (qx::capture);

@@ -104,10 +104,11 @@ TEST_F (LogExportTest, TheAccountMenuExportsTheLogAndAReportWithoutTokenOrEmail)
     lines.removeEmptyStrings();
 
     const char* keys[] = { "generatedAt: ", "pluginVersion: ", "wrapper: ", "host: ", "os: ", "sampleRate: ", "bufferSize: ",
-                           "env: ", "accountId: ", "connectionState: ", "sessionState: " };
-    ASSERT_EQ (lines.size(), 12) << report;
+                           "env: ", "accountId: ", "connectionState: ", "sessionState: ", "osVersion: ", "kernel: ",
+                           "service: ", "conversionId: " };
+    ASSERT_EQ (lines.size(), 16) << report;
     EXPECT_EQ (lines[0], utf8 ("Orvanel \xe2\x80\x94 support report"));
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 15; ++i)
         EXPECT_TRUE (lines[i + 1].startsWith (keys[i])) << lines[i + 1];
 
     EXPECT_EQ (lines[2], "pluginVersion: 0.26.2");
@@ -117,6 +118,10 @@ TEST_F (LogExportTest, TheAccountMenuExportsTheLogAndAReportWithoutTokenOrEmail)
     EXPECT_EQ (lines[9], juce::String ("accountId: ") + FakeHub::demoUserId);
     EXPECT_EQ (lines[10], "connectionState: signed in");
     EXPECT_EQ (lines[11], "sessionState: idle");
+    EXPECT_TRUE (lines[12].length() > juce::String ("osVersion: ").length()) << lines[12];
+    EXPECT_TRUE (lines[13].startsWith ("kernel: Linux ")) << lines[13];
+    EXPECT_EQ (lines[14], "service: " + hub->baseUrl());
+    EXPECT_EQ (lines[15], "conversionId: ") << "no job yet";
 
     const auto token = hub->demoToken();
     for (const auto& e : entries)

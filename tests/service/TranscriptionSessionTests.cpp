@@ -1136,3 +1136,198 @@ TEST_F (SessionTest, YouTubeJobFailsWithTheServiceTextOrItsOwn)
     EXPECT_EQ (session->getStatusText(), utf8 (u8"The server never got the video’s audio — please try again"));
     EXPECT_EQ (count ("GET", "/api/upload-signed-url"), 0u);
 }
+
+TEST_F (SessionTest, YouTubeJobAfterAnotherLogsOnlyItsOwnConversionId)
+{
+    auto timing = fastTiming();
+    timing.pollIntervalMs = 60000;
+    makeSession (timing);
+
+    session->start (audio, "My Song", optionsFor ("guitarmorv"));
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+    const auto first = session->conversionId;
+    const auto earlierLines = sessionLines().size();
+
+    session->startFromYouTube ("https://youtu.be/dQw4w9WgXcQ", "Video", optionsFor ("guitarmorv"), 30.0);
+    EXPECT_EQ (session->getResultMidiPath(), juce::String()) << "the last job's file is not this job's result";
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+    ASSERT_NE (session->conversionId, first);
+
+    auto lines = sessionLines();
+    lines.erase (lines.begin(), lines.begin() + (std::ptrdiff_t) earlierLines);
+    ASSERT_FALSE (lines.empty());
+    EXPECT_EQ (lines.front(), str (utf8 (u8"session: uploading — Preparing…"))) << "before its create answer a job has no id";
+
+    for (const auto& line : lines)
+        EXPECT_EQ (line.find (str (" (conv " + first + ")")), std::string::npos) << line;
+}
+
+//==============================================================================
+namespace
+{
+// The stand-in numbers its conversions from 1 for every test.
+constexpr const char* firstId = "conv-1";
+} // namespace
+
+struct DownloadRetryTest : SessionTest
+{
+    DownloadRetryTest() { makeSession (fastTiming()); }
+
+    /** Runs a guitar job whose first MIDI download brings a page instead of the file. */
+    void runJobWhoseDownloadFails (bool youtube)
+    {
+        hub.enqueue ("GET", std::string ("/signed/download/") + firstId + "/midiNonQuantified", FakeHub::Answer { 200, "<html>busy</html>", "text/html" });
+
+        if (youtube)
+            session->startFromYouTube ("https://youtu.be/dQw4w9WgXcQ", "Video", optionsFor ("guitarmorv"), 30.0);
+        else
+            session->start (audio, "My Song", optionsFor ("guitarmorv"));
+
+        ASSERT_TRUE (waitForEnd());
+        ASSERT_EQ (session->state, TranscriptionSession::failed);
+        ASSERT_EQ (session->getStatusText(), "Invalid download (status 200)");
+        ASSERT_TRUE (session->downloadFailed) << "the failure says the download failed";
+    }
+};
+
+TEST_F (DownloadRetryTest, AFinishedJobWhoseDownloadFailedIsFetchedAgainNotRedone)
+{
+    runJobWhoseDownloadFails (false);
+    const auto before = requests().size();
+    const auto linesBefore = sessionLines().size();
+
+    session->retryDownload();
+    EXPECT_EQ (session->state, TranscriptionSession::downloading);
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+    EXPECT_FALSE (session->downloadFailed);
+    EXPECT_EQ (session->conversionId, firstId);
+
+    auto after = requests();
+    after.erase (after.begin(), after.begin() + (std::ptrdiff_t) before);
+    const auto id = std::string (firstId);
+    EXPECT_THAT (after, ElementsAre ("GET /api/conversion/" + id, "GET /api/conversion/" + id + "/dl-signed-url", "GET /signed/download/" + id + "/midiNonQuantified"))
+        << "no new conversion, no second upload";
+    EXPECT_EQ (bytesOf (juce::File (session->getResultMidiPath())), bytesOf (FakeHub::makeMidiFile ("guitarmorv", false)));
+
+    auto lines = sessionLines();
+    lines.erase (lines.begin(), lines.begin() + (std::ptrdiff_t) linesBefore);
+    EXPECT_THAT (lines, ElementsAre ("session: download retry",
+                                     str (utf8 (u8"session: downloading (conv conv-1) — Downloading MIDI…")),
+                                     str (utf8 (u8"session: done (conv conv-1) — ") + readyText)));
+}
+
+TEST_F (DownloadRetryTest, AYouTubeJobsResultIsFetchedAgainToo)
+{
+    runJobWhoseDownloadFails (true);
+    const auto creates = count ("POST", "/api/conversion-app-create");
+
+    session->retryDownload();
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+    EXPECT_EQ (count ("POST", "/api/conversion-app-create"), creates);
+    EXPECT_EQ (count ("POST", "/api/convert-yt-to-mp3"), 1u);
+}
+
+TEST_F (DownloadRetryTest, AConversionTheServiceNoLongerHasStartsOverFromTheSameInput)
+{
+    for (const auto youtube : { false, true })
+    {
+        SCOPED_TRACE (youtube ? "YouTube job" : "file job");
+        hub.clearScript();
+
+        // Each round's first job fails its download; the service then forgets that conversion.
+        const auto creates = count ("POST", "/api/conversion-app-create");
+        const auto firstOfRound = "conv-" + std::to_string (creates + 1);
+        hub.enqueue ("GET", "/signed/download/" + firstOfRound + "/midiNonQuantified", FakeHub::Answer { 200, "<html>busy</html>", "text/html" });
+
+        if (youtube)
+            session->startFromYouTube ("https://youtu.be/dQw4w9WgXcQ", "Video", optionsFor ("guitarmorv"), 30.0);
+        else
+            session->start (audio, "My Song", optionsFor ("guitarmorv"));
+
+        ASSERT_TRUE (waitForEnd());
+        ASSERT_TRUE (session->downloadFailed);
+        hub.setFixed ("GET", "/api/conversion/" + firstOfRound, FakeHub::Answer { 404, R"({"code":"NOT_FOUND","message":"Conversion not found"})" });
+
+        session->retryDownload();
+        ASSERT_TRUE (waitForEnd());
+        ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+        EXPECT_NE (str (session->conversionId), firstOfRound);
+        EXPECT_EQ (count ("POST", "/api/conversion-app-create"), creates + 2);
+        EXPECT_EQ (session->title, youtube ? "Video" : "My Song");
+
+        if (youtube)
+            EXPECT_EQ (sent ("POST", "/api/convert-yt-to-mp3").back().json().getProperty ("conversionId", {}).toString(), session->conversionId);
+        else
+            EXPECT_EQ (bytesOf (hub.uploadedAudio (session->conversionId)), bytesOf (audio)) << "the same audio, uploaded again";
+    }
+}
+
+TEST_F (DownloadRetryTest, OnlyADownloadFailureCanBeRetried)
+{
+    // Failures of the job itself: a retry of the download does nothing.
+    hub.enqueue ("POST", "/api/conversion-app-create", 500, R"({"message":"Server busy"})");
+    session->start (audio, "My Song", optionsFor ("guitarmorv"));
+    ASSERT_TRUE (waitForEnd());
+    EXPECT_FALSE (session->downloadFailed);
+    session->retryDownload();
+    EXPECT_EQ (session->state, TranscriptionSession::failed);
+
+    // A download refused as expired is a sign-out, not a retry.
+    hub.enqueue ("GET", "/api/conversion/conv-1/dl-signed-url", 401, R"({"code":"UNAUTHORIZED"})");
+    session->start (audio, "My Song", optionsFor ("guitarmorv"));
+    ASSERT_TRUE (waitForEnd());
+    EXPECT_TRUE (session->sessionExpired);
+    EXPECT_FALSE (session->downloadFailed);
+
+    // A finished job has nothing to retry.
+    session->start (audio, "My Song", optionsFor ("guitarmorv"));
+    ASSERT_TRUE (waitFor (TranscriptionSession::done));
+    const auto requestsBefore = requests().size();
+    session->retryDownload();
+    EXPECT_EQ (session->state, TranscriptionSession::done);
+    qx::test::runMessageLoopFor (50);
+    EXPECT_EQ (requests().size(), requestsBefore);
+}
+
+TEST_F (DownloadRetryTest, TheRetrysStatusAnswerCanEndItAsExpiredOrFailed)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::string body;
+        juce::String text;
+        bool expired;
+    };
+
+    const Case cases[] = {
+        { "answered 401", 401, R"({"code":"UNAUTHORIZED"})", utf8 (u8"Session expired — please sign in again"), true },
+        { "failed on the server", 200, R"({"conversion":{"status":"failed"}})", "Transcription failed on the server", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        hub.clearScript();
+        const auto id = "conv-" + std::to_string (count ("POST", "/api/conversion-app-create") + 1);
+        hub.enqueue ("GET", "/signed/download/" + id + "/midiNonQuantified", FakeHub::Answer { 200, "<html>busy</html>", "text/html" });
+        session->start (audio, "My Song", optionsFor ("guitarmorv"));
+        ASSERT_TRUE (waitForEnd());
+        ASSERT_TRUE (session->downloadFailed);
+
+        hub.enqueue ("GET", "/api/conversion/" + id, c.status, c.body);
+        const auto downloads = count ("GET", "/api/conversion/" + id + "/dl-signed-url");
+        session->retryDownload();
+        ASSERT_TRUE (waitForEnd());
+        EXPECT_EQ (session->state, TranscriptionSession::failed);
+        EXPECT_EQ (session->getStatusText(), c.text);
+        EXPECT_EQ (session->sessionExpired, c.expired);
+        EXPECT_FALSE (session->downloadFailed);
+        EXPECT_EQ (count ("GET", "/api/conversion/" + id + "/dl-signed-url"), downloads) << "nothing downloaded";
+        session->sessionExpired = false;
+    }
+}

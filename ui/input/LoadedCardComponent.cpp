@@ -230,11 +230,18 @@ juce::String LoadedCardComponent::formatInputDetails (const qx::PendingInput& in
 
 void LoadedCardComponent::setInput (const qx::PendingInput& input)
 {
+    // The probe's figures arrive for the input already shown: a rename under way stays open
+    // with what the user typed. Another input closes it.
+    const auto sameInput = input.source == shownSource && input.file == shownFile && input.youtubeUrl == shownLink;
+    shownSource = input.source;
+    shownFile = input.file;
+    shownLink = input.youtubeUrl;
+
     displayName = input.title;
     titleButton.setTitle (input.title);
     detailsText = formatInputDetails (input);
 
-    if (renaming)
+    if (renaming && ! sameInput)
         endRename();
 
     titleButton.repaint();

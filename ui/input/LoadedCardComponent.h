@@ -84,6 +84,9 @@ private:
     juce::String detailsText;
     juce::String displayName;
     bool renaming = false;
+    qx::PendingInput::Source shownSource = qx::PendingInput::dropped;
+    juce::File shownFile;
+    juce::String shownLink;
     TitleButton titleButton;
     juce::TextEditor renameField;
     SaveButton saveButton;

@@ -73,7 +73,7 @@ void YoutubeInputComponent::showMessage (const juce::String& text, bool isError)
     textOfMessage = linkField.getText();
 
     if (boxChanges)
-        updateBox();
+        resized();
 
     repaint();
 }
@@ -94,6 +94,11 @@ void YoutubeInputComponent::updateFetchButton()
 
 void YoutubeInputComponent::submit()
 {
+    // The field reports Return a message-loop turn late: a second Return typed before the first
+    // check disabled it arrives while that check runs.
+    if (busy)
+        return;
+
     const auto link = linkField.getText().trim();
 
     if (link.isEmpty())
@@ -188,13 +193,19 @@ void YoutubeInputComponent::paint (juce::Graphics& g)
 
 void YoutubeInputComponent::resized()
 {
-    iconTop = 32.0f;
     updateBox();
+
+    // The icon, the texts and the row, from the icon's top to the row's bottom.
+    constexpr int rowBelowIcon = 143, height = 42, contentHeight = rowBelowIcon + height;
+
+    // A message takes the bottom strip and the box gets shorter: the content is centred in what
+    // is left, so that the box's border runs around the row rather than through it.
+    iconTop = message.isEmpty() ? 32.0f : 6.0f + (float) juce::jmax (0, ((int) boxBounds.getHeight() - contentHeight) / 2);
 
     const auto inner = juce::jmax (0, getWidth() - 12);
     const auto row = juce::jmax (0, juce::jmin (inner - 40, 460));
     const auto x0 = inner / 2 - row / 2 + 6;
-    constexpr int y = 175, height = 42;
+    const auto y = (int) iconTop + rowBelowIcon;
 
     const auto fetchWidth = juce::jmin (row, 94);
     fetchButton.setBounds (x0 + row - fetchWidth, y, fetchWidth, height);

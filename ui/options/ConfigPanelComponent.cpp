@@ -172,6 +172,7 @@ void ConfigPanelComponent::setStep (ConfigStep newStep)
 
 void ConfigPanelComponent::setHighlighted (bool shouldBeHighlighted)
 {
+    highlighted = shouldBeHighlighted;
     instrumentTitle.setColour (juce::Label::textColourId, shouldBeHighlighted ? Palette::violet : Palette::textSecondary);
     picker.setHighlighted (shouldBeHighlighted);
 }
@@ -182,7 +183,8 @@ void ConfigPanelComponent::applyStepTitles()
     const auto titleColour = combined ? Palette::textSecondary : Palette::textPrimary;
     const auto titleFont = getSansFont (combined ? 12.0f : 15.0f, semiBold);
 
-    styleLabel (instrumentTitle, titleColour, titleFont);
+    // A step change (Back included) keeps the highlight that the session's state asked for.
+    styleLabel (instrumentTitle, highlighted ? Palette::violet : titleColour, titleFont);
     styleLabel (modeTitle, titleColour, titleFont);
 
     if (combined)

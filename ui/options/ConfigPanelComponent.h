@@ -59,6 +59,7 @@ private:
     void subChoiceClicked (juce::Button& button);
 
     ConfigStep step = ConfigStep::none;
+    bool highlighted = false;
 
     juce::Label instrumentTitle, instrumentSubtitle, modeTitle, modeSubtitle;
     juce::Label guitarTypeLabel, arrangementLabel;

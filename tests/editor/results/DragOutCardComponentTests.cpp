@@ -62,6 +62,7 @@ TEST (DragOutCardComponent, DetailLineNamesTheVariant)
 {
     ResultFolder files;
     const auto three = files.band ("three.mid", bandOf (3));
+    const auto one = files.band ("one.mid", bandOf (1));
 
     struct Case
     {
@@ -69,15 +70,17 @@ TEST (DragOutCardComponent, DetailLineNamesTheVariant)
         const char* app;
         bool quantized;
         const char* detail;
+        size_t tracks;
     };
 
     const Case cases[] = {
-        { three, "pianomorv", false, "Raw, un-quantized MIDI · quantize in your DAW" },
-        { three, "guitarmorv", true, "Quantized MIDI · snapped to a clean grid" },
-        { three, "bandmorv", false, "3 detected instruments · raw, un-quantized" },
-        { three, "bandmorv", true, "3 detected instruments · quantized" },
-        { files.file ("missing.mid"), "bandmorv", false, "0 detected instruments · raw, un-quantized" },
-        { files.bytes ("junk.mid", juce::MemoryBlock ("RIFF", 4)), "bandmorv", true, "0 detected instruments · quantized" },
+        { three, "pianomorv", false, "Raw, un-quantized MIDI · quantize in your DAW", 0 },
+        { three, "guitarmorv", true, "Quantized MIDI · snapped to a clean grid", 0 },
+        { three, "bandmorv", false, "3 detected instruments · raw, un-quantized", 3 },
+        { three, "bandmorv", true, "3 detected instruments · quantized", 3 },
+        { one, "bandmorv", false, "1 detected instrument · raw, un-quantized", 1 },
+        { files.file ("missing.mid"), "bandmorv", false, "0 detected instruments · raw, un-quantized", 0 },
+        { files.bytes ("junk.mid", juce::MemoryBlock ("RIFF", 4)), "bandmorv", true, "0 detected instruments · quantized", 0 },
     };
 
     for (const auto& c : cases)
@@ -86,7 +89,7 @@ TEST (DragOutCardComponent, DetailLineNamesTheVariant)
         card.setMidiFile (c.file, c.app);
         card.quantized = c.quantized;
         EXPECT_EQ (card.detailText(), u8 (c.detail)) << c.app << " " << c.file.getFileName();
-        EXPECT_EQ (card.getTracks().empty(), juce::String (c.app) != "bandmorv" || c.file.getFileName() != "three.mid");
+        EXPECT_EQ (card.getTracks().size(), c.tracks) << c.app << " " << c.file.getFileName();
     }
 }
 

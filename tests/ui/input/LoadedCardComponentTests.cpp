@@ -168,6 +168,26 @@ TEST_F (LoadedCardTest, NewInputClosesTheFieldAndALateReturnRenamesNothing)
     EXPECT_TRUE (qx::test::isVisibleInTree (titleButton()));
 }
 
+TEST_F (LoadedCardTest, TheProbesFiguresLeaveARenameOpenWithWhatWasTyped)
+{
+    card.setInput (fileInput ("My Song", 0.0, 0.0, 0, false));
+    openRename();
+    window.type ("Half typed");
+
+    // The same file, now measured.
+    card.setInput (fileInput ("My Song", 205.3, 44100.0, 2));
+    window.pump();
+    EXPECT_TRUE (renaming());
+    EXPECT_EQ (field().getText(), "Half typed");
+    EXPECT_TRUE (field().hasKeyboardFocus (false));
+    EXPECT_EQ (card.getDetailsText(), dotted (u8"3:25 · 44.1 kHz · stereo"));
+
+    window.type (" on");
+    window.key (juce::KeyPress::returnKey);
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (renames, juce::StringArray ("Half typed on"));
+}
+
 TEST_F (LoadedCardTest, RemoveButtonClearsTheInput)
 {
     window.click (clearButton());

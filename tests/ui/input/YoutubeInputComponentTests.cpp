@@ -249,6 +249,52 @@ TEST_F (YoutubeCardTest, LaysTheRowOutAndGivesTheMessageTheBottomStrip)
     EXPECT_GT (messageInk (Palette::errorText), 20);
 }
 
+TEST_F (YoutubeCardTest, WithAMessageTheBoxRunsAroundTheRowNotThroughIt)
+{
+    card.setMessage ("This video is private", true);
+    window.pump();
+
+    // The box is 203 high from y 6: the row, the explanation above it and the border each keep
+    // their own place.
+    const auto boxBottom = 6 + 203;
+    for (auto* control : std::initializer_list<juce::Component*> { &card.linkField, &card.pasteButton, &card.fetchButton })
+    {
+        EXPECT_LE (control->getBottom(), boxBottom - 6) << control->getName();
+    }
+
+    const auto row = card.linkField.getBounds().getUnion (card.fetchButton.getBounds());
+    const auto image = window.snapshot();
+    const auto borderInk = [&image] (juce::Rectangle<int> area)
+    {
+        return qx::test::countPixels (image.getClippedImage (area), [] (juce::Colour c) { return c.getBlue() > 45; });
+    };
+
+    EXPECT_GT (borderInk ({ 60, row.getBottom() + 1, 400, boxBottom + 2 - row.getBottom() }), 40) << "the box's lower edge, under the row";
+    EXPECT_EQ (borderInk ({ 0, row.getY(), 5, row.getHeight() }), 0) << "nothing left of the box beside the row";
+    EXPECT_EQ (card.linkField.getX(), 28);
+    EXPECT_EQ (card.fetchButton.getRight(), 488);
+
+    card.setMessage ({}, false);
+    EXPECT_EQ (card.fetchButton.getBounds(), juce::Rectangle<int> (394, 175, 94, 42)) << "back to the first layout";
+}
+
+TEST_F (YoutubeCardTest, ASecondReturnQueuedBeforeTheCheckStartsSendsNothing)
+{
+    // The owner starts its check at once, as the editor does.
+    duringSubmit = [this] { card.setBusy (true); };
+    window.focus (card.linkField);
+    window.type ("https://youtu.be/dQw4w9WgXcQ");
+
+    // Both presses reach the field before either of its late Return reports runs.
+    window.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    window.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return ! submitted.empty(); }, 3000));
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (submitted.size(), 1u);
+    EXPECT_TRUE (card.isBusy());
+}
+
 TEST (YoutubeInputComponent, EveryTextItDrawsIsInTheBrandFace)
 {
     YoutubeInputComponent card;

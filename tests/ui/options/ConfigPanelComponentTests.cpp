@@ -292,3 +292,27 @@ TEST (ConfigPanelComponent, HidingThePanelClosesAnOpenList)
     scene.panel.setVisible (false);
     EXPECT_FALSE (scene.panel.getPicker().isOverlayOpen());
 }
+
+TEST (ConfigPanelComponent, TheHighlightedInstrumentTitleStaysVioletThroughStepChanges)
+{
+    PanelScene scene (optionsFor ("pianomorv"), ConfigStep::instrument);
+    const auto titleColour = [&scene]
+    {
+        auto* title = findLabel (scene.panel, "Which instrument should your MIDI play?");
+        return title != nullptr ? title->findColour (juce::Label::textColourId) : juce::Colours::transparentBlack;
+    };
+
+    scene.panel.setHighlighted (true);
+    EXPECT_EQ (titleColour(), Palette::violet);
+
+    // Continue, then Back.
+    scene.panel.setStep (ConfigStep::mode);
+    scene.panel.setStep (ConfigStep::instrument);
+    scene.window.pump();
+    EXPECT_EQ (titleColour(), Palette::violet);
+
+    scene.panel.setHighlighted (false);
+    scene.panel.setStep (ConfigStep::mode);
+    scene.panel.setStep (ConfigStep::instrument);
+    EXPECT_EQ (titleColour(), Palette::textPrimary);
+}
