@@ -1,4 +1,5 @@
 #include "core/AppSettings.h"
+#include "core/AppDataFolder.h"
 #include "core/Json.h"
 #include "core/SafeFileWrite.h"
 #include "core/Utf8Text.h"
@@ -10,8 +11,7 @@ namespace qx
 
 juce::File configFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Quorvex")
+    return applicationDataFolder().getChildFile ("Quorvex")
         .getChildFile ("config.json");
 }
 
@@ -43,6 +43,8 @@ AppSettings parseAppSettings (const juce::String& text)
     settings.lastInstrumentSlug = parsed.getProperty ("lastInstrumentSlug", {}).toString();
     settings.onboardingSeen = (bool) parsed.getProperty ("onboardingSeen", false);
     settings.termsAccepted = (bool) parsed.getProperty ("termsAccepted", false);
+    settings.lastOpenFolder = parsed.getProperty ("lastOpenFolder", {}).toString();
+    settings.lastSaveFolder = parsed.getProperty ("lastSaveFolder", {}).toString();
     return settings;
 }
 
@@ -188,6 +190,26 @@ juce::String withOnboardingSeen (const juce::String& json)
     return withKey (json, "onboardingSeen", true);
 }
 
+juce::String withLastOpenFolder (const juce::String& json, const juce::File& folder)
+{
+    return withKey (json, "lastOpenFolder", folder.getFullPathName());
+}
+
+juce::String withLastSaveFolder (const juce::String& json, const juce::File& folder)
+{
+    return withKey (json, "lastSaveFolder", folder.getFullPathName());
+}
+
+juce::File rememberedFolderOr (const juce::String& remembered, const juce::File& fallback)
+{
+    // The file is edited by hand at times: only a full path to a folder that still exists counts.
+    if (! juce::File::isAbsolutePath (remembered) || remembered.startsWithChar ('~'))
+        return fallback;
+
+    const juce::File folder (remembered);
+    return folder.isDirectory() ? folder : fallback;
+}
+
 template <typename Transform>
 static void saveSetting (Transform&& transform)
 {
@@ -211,6 +233,16 @@ void saveTermsAccepted()
 void saveOnboardingSeen()
 {
     saveSetting ([] (const juce::String& json) { return withOnboardingSeen (json); });
+}
+
+void saveLastOpenFolder (const juce::File& folder)
+{
+    saveSetting ([&folder] (const juce::String& json) { return withLastOpenFolder (json, folder); });
+}
+
+void saveLastSaveFolder (const juce::File& folder)
+{
+    saveSetting ([&folder] (const juce::String& json) { return withLastSaveFolder (json, folder); });
 }
 
 } // namespace qx

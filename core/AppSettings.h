@@ -12,6 +12,10 @@ struct AppSettings
     bool onboardingSeen = false;
     bool termsAccepted = false;
     juce::String lastInstrumentSlug;
+
+    /** The folders of the last file chosen in an open dialog and in a save dialog, so the next
+        dialog starts there; full paths, empty until a first choice. */
+    juce::String lastOpenFolder, lastSaveFolder;
 };
 
 /** "Quorvex/config.json" in the user's application-data folder. */
@@ -45,9 +49,16 @@ juce::String defaultHubUrl();
 void saveLastInstrumentSlug (const juce::String& slug);
 void saveTermsAccepted();
 void saveOnboardingSeen();
+void saveLastOpenFolder (const juce::File& folder);
+void saveLastSaveFolder (const juce::File& folder);
+
+/** The remembered folder when it is still a folder, else fallback. */
+juce::File rememberedFolderOr (const juce::String& remembered, const juce::File& fallback);
 
 juce::String withLastInstrumentSlug (const juce::String& json, const juce::String& slug);
 juce::String withTermsAccepted (const juce::String& json);
 juce::String withOnboardingSeen (const juce::String& json);
+juce::String withLastOpenFolder (const juce::String& json, const juce::File& folder);
+juce::String withLastSaveFolder (const juce::String& json, const juce::File& folder);
 
 } // namespace qx

@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/AppDataFolder.h"
 
 namespace qx
 {
@@ -54,8 +55,7 @@ void LogFile::rotateLocked()
 //==============================================================================
 juce::File logFilePath()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Orvanel/logs/orvanel.log");
+    return applicationDataFolder().getChildFile ("Orvanel/logs/orvanel.log");
 }
 
 static LogFile& processLog()

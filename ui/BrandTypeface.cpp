@@ -1,10 +1,13 @@
 #include "ui/BrandTypeface.h"
+#include "ui/FallbackFace.h"
 
 namespace
 {
 // Glyph numbers carry their source in the top bits; the face's own numbers stay as they are.
-constexpr int systemFontGlyph = 1 << 24;
-constexpr int drawnMarkGlyph = 2 << 24;
+// Fallback face n is tagged n + 2.
+constexpr int drawnMarkGlyph = 1 << 24;
+constexpr int firstFallbackTag = 2;
+constexpr int maximumFallbacks = 120;
 constexpr int glyphMask = (1 << 24) - 1;
 
 // A character that no font maps: every face answers it with its missing-glyph shape.
@@ -98,7 +101,7 @@ BrandTypeface::BrandTypeface (juce::Typeface::Ptr faceToUse)
 BrandTypeface::Source BrandTypeface::getSourceOf (juce::juce_wchar character)
 {
     const juce::ScopedLock sl (lock);
-    return findSource (character);
+    return findOrigin (character).source;
 }
 
 float BrandTypeface::getAscent() const { return face->getAscent(); }
@@ -138,13 +141,13 @@ void BrandTypeface::getGlyphPositions (const juce::String& text, juce::Array<int
     // Runs of one source keep the face's own spacing and kerning within them.
     for (auto t = text.getCharPointer(); ! t.isEmpty();)
     {
-        const auto source = findSource (*t);
+        const auto origin = findOrigin (*t);
         const auto runStart = t;
 
-        while (! t.isEmpty() && findSource (*t) == source)
+        while (! t.isEmpty() && findOrigin (*t) == origin)
             ++t;
 
-        if (source == Source::drawnMark)
+        if (origin.source == Source::drawnMark)
         {
             for (auto m = runStart; m != t; ++m)
             {
@@ -156,9 +159,9 @@ void BrandTypeface::getGlyphPositions (const juce::String& text, juce::Array<int
                 xOffsets.add (x);
             }
         }
-        else if (source == Source::systemFont)
+        else if (origin.source == Source::fallbackFace)
         {
-            addRun (*systemFont, juce::String (runStart, t), systemFontGlyph);
+            addRun (*fallbackAt (origin.fallback), juce::String (runStart, t), (origin.fallback + firstFallbackTag) << 24);
         }
         else
         {
@@ -172,18 +175,16 @@ bool BrandTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
     const juce::ScopedLock sl (lock);
     const auto glyph = glyphNumber & glyphMask;
 
-    switch (glyphNumber & ~glyphMask)
+    if ((glyphNumber & ~glyphMask) == drawnMarkGlyph)
     {
-        case drawnMarkGlyph:
-        {
-            float advance = 0.0f;
-            return getMark ((juce::juce_wchar) glyph, path, advance);
-        }
-        case systemFontGlyph:
-            return systemFont != nullptr && systemFont->getOutlineForGlyph (glyph, path);
-        default:
-            return face->getOutlineForGlyph (glyphNumber, path);
+        float advance = 0.0f;
+        return getMark ((juce::juce_wchar) glyph, path, advance);
     }
+
+    if (auto* fallback = fallbackAt ((glyphNumber >> 24) - firstFallbackTag))
+        return fallback->getOutlineForGlyph (glyph, path);
+
+    return face->getOutlineForGlyph (glyphNumber, path);
 }
 
 juce::EdgeTable* BrandTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight)
@@ -191,73 +192,74 @@ juce::EdgeTable* BrandTypeface::getEdgeTableForGlyph (int glyphNumber, const juc
     const juce::ScopedLock sl (lock);
     const auto glyph = glyphNumber & glyphMask;
 
-    switch (glyphNumber & ~glyphMask)
+    if ((glyphNumber & ~glyphMask) == drawnMarkGlyph)
     {
-        case drawnMarkGlyph:
-        {
-            juce::Path path;
-            float advance = 0.0f;
+        juce::Path path;
+        float advance = 0.0f;
 
-            if (! getMark ((juce::juce_wchar) glyph, path, advance) || path.isEmpty())
-                return nullptr;
+        if (! getMark ((juce::juce_wchar) glyph, path, advance) || path.isEmpty())
+            return nullptr;
 
-            return new juce::EdgeTable (path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1, 0),
-                                        path,
-                                        transform);
-        }
-        case systemFontGlyph:
-            return systemFont != nullptr ? systemFont->getEdgeTableForGlyph (glyph, transform, fontHeight) : nullptr;
-        default:
-            return face->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
+        return new juce::EdgeTable (path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1, 0),
+                                    path,
+                                    transform);
     }
+
+    if (auto* fallback = fallbackAt ((glyphNumber >> 24) - firstFallbackTag))
+        return fallback->getEdgeTableForGlyph (glyph, transform, fontHeight);
+
+    return face->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
 }
 
-BrandTypeface::Source BrandTypeface::findSource (juce::juce_wchar character)
+BrandTypeface::Origin BrandTypeface::findOrigin (juce::juce_wchar character)
 {
     if (character < 0x20)
-        return Source::face;
+        return { Source::face };
 
-    const auto known = sources.find (character);
-    if (known != sources.end())
+    if (const auto known = origins.find (character); known != origins.end())
         return known->second;
 
-    auto source = Source::missing;
+    Origin origin;
     juce::Path unused;
     float advance = 0.0f;
 
-    if (drawsOwnGlyph (*face, faceMissingGlyph, character))
-        source = Source::face;
+    if (drawsOwnGlyph (character))
+        origin = { Source::face };
     else if (getMark (character, unused, advance))
-        source = Source::drawnMark;
-    else if (auto* system = getSystemFont(); system != nullptr && drawsOwnGlyph (*system, systemMissingGlyph, character))
-        source = Source::systemFont;
+        origin = { Source::drawnMark };
+    else if (const auto slot = slotOf (qx::fallbackFaceFor (character, isBoldStyle (getStyle()))); slot >= 0)
+        origin = { Source::fallbackFace, slot };
 
-    sources[character] = source;
-    return source;
+    origins[character] = origin;
+    return origin;
 }
 
-bool BrandTypeface::drawsOwnGlyph (juce::Typeface& typeface, const juce::Path& missingGlyph, juce::juce_wchar character)
+int BrandTypeface::slotOf (juce::Typeface::Ptr fallback)
+{
+    if (fallback == nullptr)
+        return -1;
+
+    for (size_t i = 0; i < fallbacks.size(); ++i)
+        if (fallbacks[i] == fallback)
+            return (int) i;
+
+    if ((int) fallbacks.size() >= maximumFallbacks)
+        return -1;
+
+    fallbacks.push_back (std::move (fallback));
+    return (int) fallbacks.size() - 1;
+}
+
+juce::Typeface* BrandTypeface::fallbackAt (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, (int) fallbacks.size()) ? fallbacks[(size_t) slot].get() : nullptr;
+}
+
+bool BrandTypeface::drawsOwnGlyph (juce::juce_wchar character)
 {
     // The framework hands out the missing-glyph shape for an unmapped character, so a character
     // whose outline is exactly that shape is one the face does not have.
-    return missingGlyph.isEmpty() || outlineOf (typeface, character) != missingGlyph;
-}
-
-juce::Typeface* BrandTypeface::getSystemFont()
-{
-    if (! systemFontLoaded)
-    {
-        systemFontLoaded = true;
-        const juce::Font font (juce::Font::getDefaultSansSerifFontName(),
-                               1.0f,
-                               isBoldStyle (getStyle()) ? juce::Font::bold : juce::Font::plain);
-        systemFont = font.getTypefacePtr();
-
-        if (systemFont != nullptr)
-            systemMissingGlyph = outlineOf (*systemFont, unmappedCharacter);
-    }
-
-    return systemFont.get();
+    return faceMissingGlyph.isEmpty() || outlineOf (*face, character) != faceMissingGlyph;
 }
 
 bool BrandTypeface::getMark (juce::juce_wchar character, juce::Path& path, float& advance) const

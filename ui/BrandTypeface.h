@@ -3,11 +3,13 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <unordered_map>
+#include <vector>
 
 /** One embedded brand face that never draws the missing-glyph box. The framework's font engine
     here has no fallback of its own, so a character the face lacks is drawn as one of a few marks
-    of our own (✓ ⚠ ⠿ 🔊) or, failing that, taken from the system's default font. Created by the
-    font getters, shared by every font of that face. */
+    of our own (✓ ⚠ ⠿ 🔊) or, failing that, taken from the system font that the system's font
+    configuration chooses for that character (qx::fallbackFaceFor): titles, file names and
+    addresses in any script. Created by the font getters, shared by every font of that face. */
 class BrandTypeface : public juce::Typeface
 {
 public:
@@ -19,7 +21,7 @@ public:
     {
         face,
         drawnMark,
-        systemFont,
+        fallbackFace,
         missing
     };
 
@@ -36,16 +38,27 @@ public:
 private:
     explicit BrandTypeface (juce::Typeface::Ptr face);
 
-    Source findSource (juce::juce_wchar character);
-    bool drawsOwnGlyph (juce::Typeface& typeface, const juce::Path& missingGlyph, juce::juce_wchar character);
-    juce::Typeface* getSystemFont();
+    /** Where one character comes from: the source, and for a fallback face its slot. */
+    struct Origin
+    {
+        Source source = Source::missing;
+        int fallback = -1;
+
+        bool operator== (const Origin& other) const { return source == other.source && fallback == other.fallback; }
+        bool operator!= (const Origin& other) const { return ! operator== (other); }
+    };
+
+    Origin findOrigin (juce::juce_wchar character);
+    int slotOf (juce::Typeface::Ptr fallback);
+    juce::Typeface* fallbackAt (int slot) const;
+    bool drawsOwnGlyph (juce::juce_wchar character);
     bool getMark (juce::juce_wchar character, juce::Path& path, float& advance) const;
 
-    juce::Typeface::Ptr face, systemFont;
-    juce::Path faceMissingGlyph, systemMissingGlyph;
-    bool systemFontLoaded = false;
+    juce::Typeface::Ptr face;
+    juce::Path faceMissingGlyph;
     float capHeight = 0.7f, strokeWidth = 0.07f;
-    std::unordered_map<juce::juce_wchar, Source> sources;
+    std::vector<juce::Typeface::Ptr> fallbacks;
+    std::unordered_map<juce::juce_wchar, Origin> origins;
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrandTypeface)

@@ -169,11 +169,39 @@ TEST (AppSettings, ParsesTheFourKeys)
     }
 }
 
-TEST_F (ConfigFileTest, LivesInTheApplicationDataFolder)
+TEST_F (ConfigFileTest, LivesInTheFolderThatXdgConfigHomeNames)
 {
-    const auto expected = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-                              .getChildFile ("Quorvex/config.json");
-    EXPECT_EQ (qx::configFile(), expected);
+    // The private home sets XDG_CONFIG_HOME to a folder that is not ~/.config.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    ASSERT_NE (juce::File (configHome), home.getChildFile (".config"));
+
+    struct Case
+    {
+        const char* value; // nullptr: not set
+        juce::File folder;
+    };
+
+    const auto elsewhere = home.getChildFile ("elsewhere/config");
+    const Case cases[] = { { configHome.toRawUTF8(), juce::File (configHome) },
+                           { elsewhere.getFullPathName().toRawUTF8(), elsewhere },
+                           { "relative/config", home.getChildFile (".config") },
+                           { "~/config", home.getChildFile (".config") },
+                           { "", home.getChildFile (".config") },
+                           { nullptr, home.getChildFile (".config") } };
+
+    for (const auto& c : cases)
+    {
+        const juce::String value (c.value);
+        {
+            const ScopedEnvironment env ("XDG_CONFIG_HOME", value);
+            if (c.value == nullptr)
+                unsetenv ("XDG_CONFIG_HOME");
+
+            EXPECT_EQ (qx::configFile(), c.folder.getChildFile ("Quorvex/config.json")) << value;
+        }
+        setenv ("XDG_CONFIG_HOME", configHome.toRawUTF8(), 1);
+    }
 }
 
 TEST_F (ConfigFileTest, LoadChoosesTheServiceAddress)

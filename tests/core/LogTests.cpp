@@ -157,9 +157,10 @@ TEST_F (LogFileTest, ConcurrentWritersProduceWholeLines)
     }
 }
 
-TEST (Log, ProcessLogLivesUnderTheApplicationDataFolder)
+TEST (Log, ProcessLogLivesUnderXdgConfigHome)
 {
-    const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    // The private home sets XDG_CONFIG_HOME to a folder that is not ~/.config.
+    const auto expected = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
                               .getChildFile ("Orvanel/logs/orvanel.log");
     EXPECT_EQ (qx::logFilePath(), expected);
 

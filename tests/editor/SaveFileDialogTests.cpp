@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/AppSettings.h"
 #include "editor/SaveFileDialog.h"
 #include "support/MessageLoop.h"
 #include "support/UiHarness.h"
@@ -18,11 +19,16 @@ struct SaveFileDialogTest : ::testing::Test
 
     void SetUp() override
     {
+        qx::configFile().deleteFile();
         folder = folderHolder.getFile();
         ASSERT_TRUE (folder.createDirectory());
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        qx::configFile().deleteFile();
+    }
 
     void launch (const juce::String& extension = ".mid")
     {
@@ -85,7 +91,8 @@ TEST_F (SaveFileDialogTest, AddingTheExtensionToTheNameOfAnExistingFileAsksAgain
     ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return chooser.count() == 2; }, 2000));
     EXPECT_TRUE (chosen.isEmpty()) << "the dialog warns about take.mid before it is replaced";
     EXPECT_EQ (chooser.last().initialLocation, existing);
-    EXPECT_EQ (chooser.last().title, "Download MIDI (raw)");
+    EXPECT_EQ (chooser.last().title, juce::String::fromUTF8 (u8"“take.mid” already exists — save again to replace it"))
+        << "the second dialog says why it opened";
     EXPECT_EQ (chooser.last().flags & juce::FileBrowserComponent::warnAboutOverwriting, juce::FileBrowserComponent::warnAboutOverwriting);
 
     // The dialog warned and the user confirmed.
@@ -116,4 +123,29 @@ TEST_F (SaveFileDialogTest, AskingAgainEndsWhenTheOwnerGoes)
     dialog.reset();
     qx::test::runMessageLoopFor (100);
     EXPECT_EQ (chooser.count(), 1);
+}
+
+TEST_F (SaveFileDialogTest, TheNextDialogOpensWhereTheLastFileWasSaved)
+{
+    const auto scores = folder.getChildFile ("Scores");
+    ASSERT_TRUE (scores.createDirectory());
+
+    launch();
+    chooser.answerLast ({}); // a cancelled dialog remembers nothing
+    launch (".pdf");
+    EXPECT_EQ (chooser.last().initialLocation, folder.getChildFile ("Song-piano.pdf"));
+
+    chooser.answerLast (scores.getChildFile ("take"));
+    ASSERT_EQ (chosen.size(), 1);
+    EXPECT_EQ (qx::loadAppSettings().lastSaveFolder, scores.getFullPathName()) << "kept in config.json";
+
+    // Another dialog of another window, with its own suggested name.
+    qx::SaveFileDialog next;
+    next.launch ("Download MusicXML", folder.getChildFile ("Song-piano.musicxml"), ".musicxml", [] (const juce::File&) {});
+    EXPECT_EQ (chooser.last().initialLocation, scores.getChildFile ("Song-piano.musicxml"));
+
+    // A folder that has gone since gives way to the suggested one.
+    scores.deleteRecursively();
+    launch();
+    EXPECT_EQ (chooser.last().initialLocation, folder.getChildFile ("Song-piano.mid"));
 }

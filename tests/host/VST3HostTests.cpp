@@ -53,14 +53,20 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
     return block;
 }
 
+// The private home sets XDG_CONFIG_HOME apart from ~/.config, where the plug-in must not write.
+juce::File configHome()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+}
+
 juce::File configFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvex/config.json");
+    return configHome().getChildFile ("Quorvex/config.json");
 }
 
 juce::File logFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Orvanel/logs/orvanel.log");
+    return configHome().getChildFile ("Orvanel/logs/orvanel.log");
 }
 
 /** Runs the host's message loop (which also carries the plug-in's window events) until the

@@ -36,8 +36,9 @@ cleanup() {
     rm -rf "$home"
 }
 trap cleanup EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config TMPDIR=$home
-log=$home/.config/Orvanel/logs/orvanel.log
+# Settings and the log follow XDG_CONFIG_HOME, here deliberately not ~/.config.
+export HOME=$home XDG_CONFIG_HOME=$home/xdg-config TMPDIR=$home
+log=$XDG_CONFIG_HOME/Orvanel/logs/orvanel.log
 
 fail() {
     echo "standalone first run ($mode): $1" >&2
@@ -88,8 +89,8 @@ wait_until 10 test -s "$home/hub-ready" || fail "the stand-in service did not st
 export QX_HUB_URL=$(head -n1 "$home/hub-ready")
 
 # The tour has its own tests; this road starts after it, with the rights not yet confirmed.
-mkdir -p "$home/.config/Quorvex"
-printf '{"onboardingSeen": true}\n' >"$home/.config/Quorvex/config.json"
+mkdir -p "$XDG_CONFIG_HOME/Quorvex"
+printf '{"onboardingSeen": true}\n' >"$XDG_CONFIG_HOME/Quorvex/config.json"
 
 # A few seconds of a tone, as the file the user picks.
 song="$home/Morning take.wav"
@@ -185,7 +186,7 @@ click 81 221
 click 442 350
 wait_until 10 log_has "session: start" || fail "the job never started after Agree"
 wait_until 20 log_has "session: done" || fail "the job never finished"
-grep -q '"termsAccepted": *true' "$home/.config/Quorvex/config.json" || fail "the rights confirmation was not kept"
+grep -q '"termsAccepted": *true' "$XDG_CONFIG_HOME/Quorvex/config.json" || fail "the rights confirmation was not kept"
 
 # The result screen, once it stops changing.
 shot=$output/standalone-first-run-$mode.png

@@ -14,7 +14,8 @@ juce::File makePrivateHome()
     home.createDirectory();
 
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    // Not ~/.config, so that a folder that ignores XDG_CONFIG_HOME shows in the tests.
+    setenv ("XDG_CONFIG_HOME", home.getChildFile ("xdg-config").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
 

@@ -125,25 +125,67 @@ TEST (BrandTypeface, PlainTextKeepsTheFacesOwnSpacing)
     EXPECT_EQ (qx::test::countDifferentPixels (renderText (line, brand), renderText (line, bare), 0), 0);
 }
 
-TEST (BrandTypeface, OtherMissingCharactersComeFromTheSystemFont)
+TEST (BrandTypeface, TitlesInEveryScriptDrawWithoutTheMissingGlyphBox)
 {
-    const auto face = BrandTypeface::create (BinaryData::SpaceGroteskRegular_ttf, (size_t) BinaryData::SpaceGroteskRegular_ttfSize);
-    ASSERT_NE (face, nullptr);
-    auto& brand = dynamic_cast<BrandTypeface&> (*face);
+    // Titles from the service and names of files are in any script; the fonts the system has
+    // for them are chosen per character (the scripts' fonts are installed by tools/install-deps).
+    const char* titles[] = {
+        "\xe6\x98\xa5\xe3\x81\xae\xe6\xad\x8c",                             // 春の歌 (Japanese)
+        "\xe6\x9c\x88\xe4\xba\xae\xe4\xbb\xa3\xe8\xa1\xa8",             // 月亮代表 (Chinese)
+        "\xd0\x9a\xd0\xb0\xd0\xbb\xd0\xb8\xd0\xbd\xd0\xba\xd0\xb0", // Калинка (Cyrillic)
+        "\xce\xa3\xce\xb9\xcf\x89\xcf\x80\xce\xae",                     // Σιωπή (Greek)
+        "\xd8\xa3\xd8\xba\xd9\x86\xd9\x8a\xd8\xa9",                     // أغنية (Arabic)
+        "\xd7\xa9\xd7\x99\xd7\xa8",                                         // שיר (Hebrew)
+        "\xe0\xa4\x97\xe0\xa5\x80\xe0\xa4\xa4",                         // गीत (Devanagari)
+        "\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb8\xf0\x9f\x8e\xb5",         // 🎹🎸🎵 (emoji)
+    };
 
-    EXPECT_EQ (brand.getSourceOf ('A'), BrandTypeface::Source::face);
-    EXPECT_EQ (brand.getSourceOf (0x221e), BrandTypeface::Source::face); // ∞
-    EXPECT_EQ (brand.getSourceOf (0x2713), BrandTypeface::Source::drawnMark); // ✓
+    for (const auto& c : brandFontCases())
+    {
+        const auto box = renderText (juce::String::charToString (unmapped), c.bare);
+        auto* brand = dynamic_cast<BrandTypeface*> (c.brand.getTypefacePtr().get());
+        ASSERT_NE (brand, nullptr) << c.name;
 
-    // A Cyrillic letter: not in the face; the system's default font has it on most machines.
-    const auto source = brand.getSourceOf (0x0416);
-    if (source == BrandTypeface::Source::missing)
-        GTEST_SKIP() << "the system's default font has no Cyrillic here";
+        for (const auto* title : titles)
+        {
+            const auto text = juce::String::fromUTF8 (title);
 
-    EXPECT_EQ (source, BrandTypeface::Source::systemFont);
+            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            {
+                const auto label = juce::String (c.name) + " U+" + juce::String::toHexString ((int) *p).toUpperCase();
+                const auto glyph = renderText (juce::String::charToString (*p), c.brand);
 
-    juce::Font font (face);
-    font.setHeight (40.0f);
-    const auto box = renderText (juce::String::charToString (unmapped), bareFace (BinaryData::SpaceGroteskRegular_ttf, BinaryData::SpaceGroteskRegular_ttfSize, 40.0f));
-    EXPECT_GT (qx::test::countDifferentPixels (renderText (juce::String::charToString (0x0416), font), box), 60);
+                EXPECT_NE (brand->getSourceOf (*p), BrandTypeface::Source::missing) << label;
+                EXPECT_GT (inkOf (glyph), 8) << label << " draws nothing";
+                EXPECT_GT (qx::test::countDifferentPixels (glyph, box), 60) << label << " draws the missing-glyph box";
+            }
+        }
+    }
+}
+
+TEST (BrandTypeface, FallbackCharactersStandOnTheFacesBaselineBesideItsOwn)
+{
+    const auto font = getSansFont (40.0f);
+    const auto mixed = juce::String::fromUTF8 ("Ab\xe6\x98\xa5\xd0\x96");
+    auto* brand = dynamic_cast<BrandTypeface*> (font.getTypefacePtr().get());
+    ASSERT_NE (brand, nullptr);
+    EXPECT_EQ (brand->getSourceOf ('A'), BrandTypeface::Source::face);
+    EXPECT_EQ (brand->getSourceOf (0x221e), BrandTypeface::Source::face); // ∞
+    EXPECT_EQ (brand->getSourceOf (0x2713), BrandTypeface::Source::drawnMark); // ✓
+
+    // The mixed line is as wide as its parts: each run keeps its own advance widths.
+    EXPECT_FLOAT_EQ (font.getStringWidthFloat (mixed),
+                     font.getStringWidthFloat ("Ab") + font.getStringWidthFloat (mixed.substring (2, 3)) + font.getStringWidthFloat (mixed.substring (3)));
+
+    // Bottoms of the capital and of the Cyrillic capital Zhe (no descender either) meet.
+    const auto bottomOf = [] (const juce::Image& image)
+    {
+        for (int y = image.getHeight(); --y >= 0;)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.3f)
+                    return y;
+        return -1;
+    };
+
+    EXPECT_NEAR (bottomOf (renderText ("A", font)), bottomOf (renderText (juce::String::charToString (0x0416), font)), 2);
 }

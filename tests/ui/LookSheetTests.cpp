@@ -154,6 +154,11 @@ void drawGlyphLines (juce::Graphics& g, int top)
                                                 "\xe2\xa0\xbf Drag out  \xc3\x97  \xc3\x89");
     const auto monoSample = juce::String::fromUTF8 ("Capturing\xe2\x80\xa6 1:15   3:25 \xc2\xb7 44.1 kHz \xc2\xb7 stereo   "
                                                     "\xf0\x9f\x94\x8a Grand Piano \xc2\xb7 523 notes");
+    // Titles and file names in other scripts, from the system's fonts.
+    const auto titles = juce::String::fromUTF8 ("Caf\xc3\xa9 \xc3\x9c" "bung \xe2\x80\x94 \xe6\x98\xa5\xe3\x81\xae\xe6\xad\x8c \xc2\xb7 "
+                                                "\xd0\x9a\xd0\xb0\xd0\xbb\xd0\xb8\xd0\xbd\xd0\xba\xd0\xb0 \xc2\xb7 \xce\xa3\xce\xb9\xcf\x89\xcf\x80\xce\xae \xc2\xb7 "
+                                                "\xd8\xa3\xd8\xba\xd9\x86\xd9\x8a\xd8\xa9 \xc2\xb7 \xd7\xa9\xd7\x99\xd7\xa8 \xc2\xb7 "
+                                                "\xe0\xa4\x97\xe0\xa5\x80\xe0\xa4\xa4 \xc2\xb7 \xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb8");
 
     const struct
     {
@@ -165,6 +170,7 @@ void drawGlyphLines (juce::Graphics& g, int top)
         { getSansFont (18.0f, bold), sample },
         { getMonoFont (16.0f, false), monoSample },
         { getMonoFont (16.0f, true), monoSample },
+        { getSansFont (18.0f, medium), titles },
     };
 
     int y = top;

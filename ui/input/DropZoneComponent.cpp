@@ -1,5 +1,6 @@
 #include "ui/input/DropZoneComponent.h"
 
+#include "core/AppSettings.h"
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
 #include "ui/input/InputCardLook.h"
@@ -122,10 +123,14 @@ void DropZoneComponent::mouseUp (const juce::MouseEvent& e)
     request.title = "Choose an audio or video file";
     request.patterns = chooserPatterns();
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    request.initialLocation = qx::rememberedFolderOr (qx::loadAppSettings().lastOpenFolder, {});
     request.onResult = [self = juce::WeakReference<DropZoneComponent> (this)] (const juce::File& file)
     {
         if (self == nullptr || file == juce::File())
             return;
+
+        // The next file is usually found beside the last one.
+        qx::saveLastOpenFolder (file.getParentDirectory());
 
         // A Linux dialog lets the user type any path, so the choice is checked like a drop.
         if (const auto refusal = refusalFor (file.getFullPathName()); refusal.isNotEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/history/MyTranscriptionsOverlay.h"
+#include "support/Pixels.h"
 #include "support/UiHarness.h"
 
 #include <vector>
@@ -49,6 +50,35 @@ inline juce::StringArray rowTitles (const MyTranscriptionsOverlay& overlay)
         titles.add (row->titleLabel.getText());
 
     return titles;
+}
+
+/** A title in Latin letters with accents and in Japanese, as the service may send it. */
+inline juce::String mixedScriptTitle()
+{
+    return juce::String::fromUTF8 (u8"Café Übung — 春の歌");
+}
+
+/** How many pixels of the window change when each character of the title from `from` on is drawn
+    as the missing-glyph box instead (an unmapped character): 0 where it already was that box. */
+inline std::vector<int> pixelsChangedByBoxing (UiWindow& window, const std::function<void (const juce::String&)>& show,
+                                               const juce::String& title, int from)
+{
+    show (title);
+    window.pump();
+    const auto drawn = window.snapshot();
+
+    std::vector<int> changed;
+
+    for (int i = from; i < title.length(); ++i)
+    {
+        show (title.substring (0, i) + juce::String::charToString (0xffff) + title.substring (i + 1));
+        window.pump();
+        changed.push_back (countDifferentPixels (drawn, window.snapshot()));
+    }
+
+    show (title);
+    window.pump();
+    return changed;
 }
 
 } // namespace qx::test

@@ -365,3 +365,16 @@ TEST (MyTranscriptionsOverlay, TickMarksTheRowThatPlays)
     ASSERT_EQ (scene.overlay.panel.rows.size(), 1u);
     EXPECT_FALSE (scene.overlay.panel.rows[0]->playButton.playing);
 }
+
+TEST (MyTranscriptionsOverlay, ARowTitleInAnotherScriptDrawsNoMissingGlyphBox)
+{
+    OverlayScene scene;
+    const auto title = mixedScriptTitle();
+    const auto show = [&] (const juce::String& t) { scene.overlay.setItems ({ historyItem ("conv-1", t) }); };
+
+    // 春, の and 歌 each draw something other than the box.
+    for (const auto changed : pixelsChangedByBoxing (scene.window, show, title, title.indexOf (juce::String::fromUTF8 (u8"春"))))
+        EXPECT_GT (changed, 20);
+
+    ASSERT_EQ (rowTitles (scene.overlay), juce::StringArray (title));
+}

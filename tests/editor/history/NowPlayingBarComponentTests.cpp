@@ -167,3 +167,16 @@ TEST (NowPlayingBarComponent, ProgressFillFollowsThePositionAndIsEmptyWithoutALe
     EXPECT_FALSE (isFill (image.getPixelAt (quarter, y))) << "no length, no fill";
     EXPECT_TRUE (isFill (image.getPixelAt ((int) track.getX() + 1, y))) << "the knob at the start";
 }
+
+TEST (NowPlayingBarComponent, ATitleInAnotherScriptDrawsNoMissingGlyphBox)
+{
+    PlayingScene scene;
+    const auto title = mixedScriptTitle();
+    const auto show = [&] (const juce::String& t) { scene.overlay.setNowPlaying (historyItem ("conv-1", t)); };
+
+    // The list's own row keeps the first title; only the bar changes.
+    for (const auto changed : pixelsChangedByBoxing (scene.window, show, title, title.indexOf (juce::String::fromUTF8 (u8"春"))))
+        EXPECT_GT (changed, 20);
+
+    EXPECT_EQ (scene.bar().title, title);
+}

@@ -1,5 +1,6 @@
 #include "ui/input/DropZoneComponent.h"
 
+#include "core/AppSettings.h"
 #include "support/ApiClientFixture.h"
 #include "support/AudioFiles.h"
 #include "support/Pixels.h"
@@ -38,6 +39,7 @@ struct DropZoneTest : qx::test::ApiClientTest
 {
     DropZoneTest()
     {
+        qx::configFile().deleteFile();
         signIn();
         folder.getFile().createDirectory();
         song.replaceWithText ("not really audio; the card does not read it");
@@ -53,6 +55,7 @@ struct DropZoneTest : qx::test::ApiClientTest
         hub.releaseHeld();
         session.cancel();
         folder.getFile().deleteRecursively();
+        qx::configFile().deleteFile();
     }
 
     /** The status poll of the downloading case comes quickly; the rest as shipped. */
@@ -199,6 +202,33 @@ TEST_F (DropZoneTest, ClickBrowsesTheSupportedFormatsAndAChosenFileIsCheckedLike
     window.click ({ 100, 100 });
     chooser.answerLast (song);
     EXPECT_EQ (chosen, juce::StringArray (song.getFullPathName()));
+}
+
+TEST_F (DropZoneTest, TheBrowserOpensInTheFolderOfTheLastFileChosenEvenInTheNextSession)
+{
+    const auto music = folder.getFile().getChildFile ("Music");
+    const auto take = music.getChildFile ("take.wav");
+    ASSERT_TRUE (music.createDirectory());
+    ASSERT_TRUE (take.replaceWithText ("x"));
+
+    window.click ({ 258, 150 });
+    chooser.answerLast ({}); // a cancelled dialog remembers nothing
+    window.click ({ 258, 150 });
+    EXPECT_EQ (chooser.last().initialLocation, juce::File());
+
+    chooser.answerLast (take);
+    ASSERT_EQ (chosen, juce::StringArray (take.getFullPathName()));
+    EXPECT_EQ (qx::loadAppSettings().lastOpenFolder, music.getFullPathName()) << "kept in config.json";
+
+    DropZoneComponent next (session);
+    UiWindow nextWindow (next, 516, 300);
+    nextWindow.click ({ 258, 150 });
+    EXPECT_EQ (chooser.last().initialLocation, music);
+
+    // A folder that has gone since is not offered.
+    music.deleteRecursively();
+    nextWindow.click ({ 258, 150 });
+    EXPECT_EQ (chooser.last().initialLocation, juce::File());
 }
 
 TEST_F (DropZoneTest, PressDraggedOutOfTheCardOrAnotherButtonOpensNothing)
