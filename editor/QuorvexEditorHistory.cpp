@@ -21,14 +21,14 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.onDownload = [this] (const qx::ConversionHistoryItem& item)
     {
-        qx::logLine ("history: format menu (conv " + item.id + ")");
+        qx::logLine ("history: format menu (conv " + qx::sanitiseForLog (item.id) + ")");
         // No anchor: the menu opens centred over the overlay.
         openFormatMenu (item.id, item.appName, item.title, {});
     };
 
     historyOverlay.onDragOut = [this] (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> ready)
     {
-        qx::logLine ("history: drag-out (conv " + item.id + ")");
+        qx::logLine ("history: drag-out (conv " + qx::sanitiseForLog (item.id) + ")");
         fetchHistoryMidi (item, std::move (ready));
     };
 
@@ -150,12 +150,12 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
 
     if (item.id == nowPlayingConversionId && playback.playing.load())
     {
-        qx::logLine ("history: pause (conv " + item.id + ")");
+        qx::logLine ("history: pause (conv " + qx::sanitiseForLog (item.id) + ")");
         playback.pause();
         return;
     }
 
-    qx::logLine ("history: play (conv " + item.id + ")");
+    qx::logLine ("history: play (conv " + qx::sanitiseForLog (item.id) + ")");
 
     // Only the latest press may start playing, and none once the overlay or the player closed
     // or the user signed out: a late file must not replace the current result.

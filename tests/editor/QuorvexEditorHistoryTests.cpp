@@ -283,6 +283,38 @@ TEST_F (HistoryTest, OtherListFailuresShowTheErrorState)
     EXPECT_TRUE (editor->signedIn);
 }
 
+TEST_F (HistoryTest, AServiceIdentifierHoldingLineBreaksStaysInItsOwnLogLine)
+{
+    qx::test::LogCapture log;
+    // The identifier is no plain name: play and drag fail, after their log lines.
+    const std::function<void (Row&)> actions[] = { [this] (Row& r) { window->click (r.playButton); },
+                                                   [this] (Row& r) { dragRow (r); },
+                                                   [this] (Row& r) { window->click (r.downloadButton); } };
+
+    for (const auto& act : actions)
+    {
+        scriptHistory (R"([{"id":"c9\r\napp: forged\rline","title":"Odd","app_name":"pianomorv","keyObject":"k"}])");
+        openHistory();
+        ASSERT_TRUE (waitForRows (1));
+        ASSERT_TRUE (row (0).item.id.containsAnyOf ("\r\n"));
+        act (row (0));
+        window->pump();
+    }
+
+    for (const auto* what : { "play", "drag-out", "format menu" })
+    {
+        const auto prefix = juce::String ("history: ") + what + " (conv c9";
+        const auto lines = log.linesStartingWith (prefix);
+        ASSERT_EQ (lines.size(), 1) << what;
+        EXPECT_TRUE (lines[0].endsWith ("c9  app: forged line)")) << lines[0];
+    }
+
+    // Each line of the file begins with its time stamp, which the capture takes off: a forged
+    // line would lose its first word and no longer begin "history: ".
+    for (const auto& line : log.lines())
+        EXPECT_TRUE (! line.contains ("forged") || line.startsWith ("history: ")) << line;
+}
+
 TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)
 {
     for (const auto onTheList : { true, false })
