@@ -84,6 +84,8 @@ void QuorvexEditor::installHistoryCallbacks()
         stopHistoryPlayback();
         historyOverlay.hideNowPlaying();
     };
+
+    historyOverlay.onRetry = [this] { openMyTranscriptions(); };
 }
 
 void QuorvexEditor::openMyTranscriptions()
@@ -121,7 +123,7 @@ void QuorvexEditor::openMyTranscriptions()
 
 void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady)
 {
-    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), onReady] (qx::HistoryMidiFetchResult result)
+    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), id = item.id, onReady] (qx::HistoryMidiFetchResult result)
                           {
                               auto* e = editor.getComponent();
 
@@ -138,7 +140,7 @@ void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std
                                       e->forceSignOut();
                                       break;
                                   case qx::HistoryMidiFetchResult::failed:
-                                      e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
+                                      e->historyOverlay.showRowFailure (id, text ("Couldn’t prepare the MIDI."));
                                       break;
                               }
                           });
@@ -174,7 +176,7 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
                           // not to play under the past job's name.
                           if (! engine.loadMidi (file, qx::gmProgramForApp (item.appName), item.appName == "drummorv"))
                           {
-                              e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
+                              e->historyOverlay.showRowFailure (item.id, text ("Couldn’t prepare the MIDI."));
                               return;
                           }
 
