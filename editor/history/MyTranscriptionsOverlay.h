@@ -200,14 +200,13 @@ public:
         void layOutRows (bool listChanged);
         void refreshRowsOf (int itemIndex);
 
-        // Parallel to items: the titles in small letters, searched on every keystroke, and each
-        // job's row state.
+        // Parallel to items: the titles in capitals, searched on every keystroke, and each job's
+        // row state.
         std::vector<juce::String> searchKeys;
         std::vector<RowState> rowStates;
 
         // Indices into items of the rows the search keeps, in list order.
         std::vector<int> shown;
-        juce::String lastQuery;
         juce::String nowPlayingId;
 
         // A new list makes every answer for the old one stale.
