@@ -71,7 +71,9 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
         // An answer without bytes would save as an empty file: it is no download.
         if (! result.ok || result.data.isEmpty())
         {
-            job.setRow ("Not available", false);
+            // "Not available" only for what the service does not have: a transfer cut short or a
+            // service gone mid-way is a download that failed.
+            job.setRow (result.missing ? "Not available" : "Download failed", false);
             editor->showTransientStatus ("Download failed");
             return;
         }
@@ -115,8 +117,18 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
             if (! generated.ok)
             {
                 e->downloadInProgress = false;
-                job.setRow ("Try again", false);
-                e->showTransientStatus (text ("Still generating — try again in a moment"));
+
+                if (qx::generationMayFinishLater (generated))
+                {
+                    job.setRow ("Try again", false);
+                    e->showTransientStatus (text ("Still generating — try again in a moment"));
+                }
+                else
+                {
+                    job.setRow ("Generation failed", false);
+                    e->showTransientStatus ("Generation failed");
+                }
+
                 return;
             }
 

@@ -21,14 +21,14 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.onDownload = [this] (const qx::ConversionHistoryItem& item)
     {
-        qx::logLine ("history: format menu (conv " + item.id + ")");
+        qx::logLine ("history: format menu (conv " + qx::sanitiseForLog (item.id) + ")");
         // No anchor: the menu opens centred over the overlay.
         openFormatMenu (item.id, item.appName, item.title, {});
     };
 
     historyOverlay.onDragOut = [this] (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> ready)
     {
-        qx::logLine ("history: drag-out (conv " + item.id + ")");
+        qx::logLine ("history: drag-out (conv " + qx::sanitiseForLog (item.id) + ")");
         fetchHistoryMidi (item, std::move (ready));
     };
 
@@ -84,6 +84,8 @@ void QuorvexEditor::installHistoryCallbacks()
         stopHistoryPlayback();
         historyOverlay.hideNowPlaying();
     };
+
+    historyOverlay.onRetry = [this] { openMyTranscriptions(); };
 }
 
 void QuorvexEditor::openMyTranscriptions()
@@ -121,7 +123,7 @@ void QuorvexEditor::openMyTranscriptions()
 
 void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady)
 {
-    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), onReady] (qx::HistoryMidiFetchResult result)
+    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), id = item.id, onReady] (qx::HistoryMidiFetchResult result)
                           {
                               auto* e = editor.getComponent();
 
@@ -138,7 +140,7 @@ void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std
                                       e->forceSignOut();
                                       break;
                                   case qx::HistoryMidiFetchResult::failed:
-                                      e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
+                                      e->historyOverlay.showRowFailure (id, text ("Couldn’t prepare the MIDI."));
                                       break;
                               }
                           });
@@ -150,12 +152,12 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
 
     if (item.id == nowPlayingConversionId && playback.playing.load())
     {
-        qx::logLine ("history: pause (conv " + item.id + ")");
+        qx::logLine ("history: pause (conv " + qx::sanitiseForLog (item.id) + ")");
         playback.pause();
         return;
     }
 
-    qx::logLine ("history: play (conv " + item.id + ")");
+    qx::logLine ("history: play (conv " + qx::sanitiseForLog (item.id) + ")");
 
     // Only the latest press may start playing, and none once the overlay or the player closed
     // or the user signed out: a late file must not replace the current result.
@@ -174,7 +176,7 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
                           // not to play under the past job's name.
                           if (! engine.loadMidi (file, qx::gmProgramForApp (item.appName), item.appName == "drummorv"))
                           {
-                              e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
+                              e->historyOverlay.showRowFailure (item.id, text ("Couldn’t prepare the MIDI."));
                               return;
                           }
 

@@ -720,6 +720,7 @@ void ApiClient::downloadArtifact (const juce::String& conversionId, const juce::
                      {
                          logApiFailure ("download prepare failed", current.body);
                          result.error = serverMessageOrOffline (current.status, "Invalid download (status " + juce::String (current.status) + ")");
+                         result.missing = current.status == 404;
                          deliver (alive, callback, std::move (result));
                          return;
                      }

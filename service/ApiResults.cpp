@@ -29,6 +29,26 @@ bool isSendableToken (const juce::String& token)
     return true;
 }
 
+bool generationMayFinishLater (const GenerateResult& result)
+{
+    switch (result.status)
+    {
+        case 0:
+        case 202:
+        case 408:
+        case 409:
+        case 423:
+        case 425:
+        case 429:
+        case 502:
+        case 503:
+        case 504:
+            return true;
+        default:
+            return false;
+    }
+}
+
 juce::String historyTitle (const ConversionHistoryItem& item)
 {
     const auto mode = item.historyMode == 1 ? "Arrangement" : item.historyMode == 2 ? "Extraction"

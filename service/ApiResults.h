@@ -98,6 +98,7 @@ struct DownloadResult
     juce::MemoryBlock data;
     juce::String error;
     bool sessionExpired = false;
+    bool missing = false; // the service has no such artifact (its address was answered 404)
 };
 
 struct GenerateResult
@@ -107,6 +108,11 @@ struct GenerateResult
     bool sessionExpired = false;
     juce::String error;
 };
+
+/** Whether a generation that did not succeed may still do so when asked again: no answer (the
+    service may still be rendering), or an answer that says it is busy or not ready. Any other
+    refusal, a server fault (500) among them, fails for good. */
+bool generationMayFinishLater (const GenerateResult& result);
 
 //==============================================================================
 struct YoutubeInfoResult

@@ -6,6 +6,7 @@
 #include "ui/Palette.h"
 #include "ui/seams/ExternalFileDrag.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -71,6 +72,14 @@ void MyTranscriptionsOverlay::setNowPlaying (const qx::ConversionHistoryItem& it
         bar.setVisible (true);
         panel.resized();
     }
+
+    // The list just lost the bar's height: the row that plays may have gone under it.
+    panel.scrollIntoView (item.id);
+}
+
+void MyTranscriptionsOverlay::showRowFailure (const juce::String& conversionId, const juce::String& text)
+{
+    panel.showRowFailure (conversionId, text);
 }
 
 void MyTranscriptionsOverlay::hideNowPlaying()
@@ -150,14 +159,29 @@ void MyTranscriptionsOverlay::resized()
     const auto h = juce::jmax (0, juce::jmin (getHeight() - panelMargin, panelMax));
     panel.setBounds ((getWidth() - w) / 2, (getHeight() - h) / 2, w, h);
 
-    panelOutline.clear();
+    // The blur takes tens of milliseconds: drawn once per size, not on every repaint of the card
+    // (each keystroke, each tick of the player).
+    juce::Path panelOutline;
     panelOutline.addRoundedRectangle (panel.getBounds().toFloat(), 18.0f);
+    const auto shadowArea = panel.getBounds().expanded (27).translated (0, 12).getIntersection (getLocalBounds());
+    shadowOrigin = shadowArea.getPosition();
+    shadow = {};
+
+    if (! shadowArea.isEmpty())
+    {
+        shadow = juce::Image (juce::Image::ARGB, shadowArea.getWidth(), shadowArea.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (shadow);
+        g.setOrigin (-shadowOrigin);
+        juce::DropShadow (Palette::scrim, 26, { 0, 12 }).drawForPath (g, panelOutline);
+    }
 }
 
 void MyTranscriptionsOverlay::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::scrim);
-    juce::DropShadow (Palette::scrim, 26, { 0, 12 }).drawForPath (g, panelOutline);
+
+    if (shadow.isValid())
+        g.drawImageAt (shadow, shadowOrigin.x, shadowOrigin.y);
 }
 
 void MyTranscriptionsOverlay::timerCallback()
@@ -204,7 +228,16 @@ MyTranscriptionsOverlay::Panel::Panel (MyTranscriptionsOverlay& o)
 
     viewport.setViewedComponent (&rowContainer, false);
     viewport.setScrollBarsShown (true, false);
+    viewport.onViewMoved = [this] { layOutRows (false); };
     addChildComponent (viewport);
+
+    retryButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    retryButton.onClick = [this]
+    {
+        if (owner.onRetry != nullptr)
+            owner.onRetry();
+    };
+    addChildComponent (retryButton);
 
     const auto forward = [this] (std::function<void()> MyTranscriptionsOverlay::*hook)
     {
@@ -240,11 +273,27 @@ MyTranscriptionsOverlay::Panel::~Panel()
     rows.clear();
 }
 
+void MyTranscriptionsOverlay::Panel::ListViewport::visibleAreaChanged (const juce::Rectangle<int>&)
+{
+    if (onViewMoved != nullptr)
+        onViewMoved();
+}
+
 void MyTranscriptionsOverlay::Panel::setListState (ListState state, const juce::String& newMessage, std::vector<qx::ConversionHistoryItem> list)
 {
     listState = state;
     message = newMessage;
     items = std::move (list);
+    ++listGeneration;
+
+    // Once per list, not once per keystroke. Capitals, as the framework compares ignoring case.
+    searchKeys.clear();
+    searchKeys.reserve (items.size());
+
+    for (const auto& item : items)
+        searchKeys.push_back (item.title.toUpperCase());
+
+    rowStates.assign (items.size(), {});
 
     const auto searchable = listState == loaded && ! items.empty();
     searchField.setVisible (searchable);
@@ -257,32 +306,94 @@ void MyTranscriptionsOverlay::Panel::setListState (ListState state, const juce::
 
 void MyTranscriptionsOverlay::Panel::rebuildRows()
 {
-    const auto query = searchField.getText().trim();
+    const auto query = searchField.getText().trim().toUpperCase();
 
-    for (auto& row : rows)
-        rowContainer.removeChildComponent (row.get());
-    rows.clear();
+    shown.clear();
 
-    for (const auto& item : items)
-    {
-        if (query.isNotEmpty() && ! item.title.containsIgnoreCase (query))
-            continue;
-
-        rows.push_back (std::make_unique<Row> (owner, item));
-        rowContainer.addAndMakeVisible (*rows.back());
-    }
+    for (size_t i = 0; i < items.size(); ++i)
+        if (query.isEmpty() || searchKeys[i].contains (query))
+            shown.push_back ((int) i);
 
     viewport.setVisible (listState == loaded);
     updateStateText();
+
+    // Another list, or another search: its first rows.
+    viewport.setViewPosition (0, 0);
+    layOutRows (true);
     resized();
     repaint();
 }
 
-void MyTranscriptionsOverlay::Panel::markNowPlaying (const juce::String& id)
+void MyTranscriptionsOverlay::Panel::layOutRows (bool listChanged)
 {
+    if (layingOut)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (layingOut, true);
+    const auto width = viewport.getWidth();
+
+    // Setting the size moves the view synchronously when the list got shorter.
+    rowContainer.setSize (width, rowHeight * (int) shown.size());
+
+    const auto view = viewport.getViewArea();
+    const auto total = (int) shown.size();
+    const auto first = juce::jlimit (0, total, view.getY() / rowHeight);
+    const auto last = juce::jlimit (first, total, (view.getBottom() + rowHeight - 1) / rowHeight);
+
+    // A row that still shows the same place keeps it (and its hover); the others take the places
+    // that came into view.
+    std::vector<std::unique_ptr<Row>> placed ((size_t) (last - first));
+    std::vector<std::unique_ptr<Row>> spare;
+
     for (auto& row : rows)
     {
-        const auto playing = id.isNotEmpty() && id == row->item.id;
+        const auto position = row->getY() / rowHeight;
+
+        if (! listChanged && position >= first && position < last && placed[(size_t) (position - first)] == nullptr)
+            placed[(size_t) (position - first)] = std::move (row);
+        else
+            spare.push_back (std::move (row));
+    }
+
+    for (int position = first; position < last; ++position)
+    {
+        auto& row = placed[(size_t) (position - first)];
+        const juce::Rectangle<int> bounds (0, rowHeight * position, width, rowHeight);
+
+        if (row != nullptr)
+        {
+            row->setBounds (bounds);
+            continue;
+        }
+
+        if (! spare.empty())
+        {
+            row = std::move (spare.back());
+            spare.pop_back();
+        }
+        else
+        {
+            row = std::make_unique<Row> (owner);
+            rowContainer.addAndMakeVisible (*row);
+        }
+
+        row->setBounds (bounds);
+        row->show (shown[(size_t) position]);
+    }
+
+    for (auto& row : spare)
+        rowContainer.removeChildComponent (row.get());
+
+    rows = std::move (placed);
+}
+
+void MyTranscriptionsOverlay::Panel::markNowPlaying (const juce::String& id)
+{
+    nowPlayingId = id;
+
+    for (auto& row : rows)
+    {
+        const auto playing = isPlaying (row->item.id);
 
         if (row->playButton.playing != playing)
         {
@@ -290,6 +401,69 @@ void MyTranscriptionsOverlay::Panel::markNowPlaying (const juce::String& id)
             row->playButton.repaint();
         }
     }
+}
+
+void MyTranscriptionsOverlay::Panel::showRowFailure (const juce::String& id, const juce::String& text)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].id != id)
+            continue;
+
+        auto& state = rowStates[i];
+        state.preparing = false;
+        state.failure = text;
+        refreshRowsOf ((int) i);
+    }
+}
+
+void MyTranscriptionsOverlay::Panel::scrollIntoView (const juce::String& id)
+{
+    const auto found = std::find_if (shown.begin(), shown.end(), [&] (int index) { return items[(size_t) index].id == id; });
+
+    if (found == shown.end())
+        return;
+
+    const auto top = rowHeight * (int) std::distance (shown.begin(), found);
+    const auto view = viewport.getViewArea();
+
+    if (top < view.getY())
+        viewport.setViewPosition (0, top);
+    else if (top + rowHeight > view.getY() + viewport.getMaximumVisibleHeight())
+        viewport.setViewPosition (0, top + rowHeight - viewport.getMaximumVisibleHeight());
+}
+
+void MyTranscriptionsOverlay::Panel::clearRowFailure (int itemIndex)
+{
+    if (auto& state = stateOf (itemIndex); state.failure.isNotEmpty())
+    {
+        state.failure.clear();
+        refreshRowsOf (itemIndex);
+    }
+}
+
+void MyTranscriptionsOverlay::Panel::refreshRowsOf (int itemIndex)
+{
+    for (auto& row : rows)
+        if (row->getItemIndex() == itemIndex)
+            row->show (itemIndex);
+}
+
+std::function<void (juce::File)> MyTranscriptionsOverlay::Panel::fileCallbackFor (int itemIndex)
+{
+    return [panel = juce::Component::SafePointer<Panel> (this), generation = listGeneration, itemIndex] (juce::File file)
+    {
+        auto* p = panel.getComponent();
+
+        // The list changed since: the answer is for a job that is no longer listed here.
+        if (p == nullptr || p->listGeneration != generation)
+            return;
+
+        auto& state = p->stateOf (itemIndex);
+        state.preparing = false;
+        state.preparedFile = file;
+        p->refreshRowsOf (itemIndex);
+    };
 }
 
 void MyTranscriptionsOverlay::Panel::updateStateText()
@@ -308,7 +482,7 @@ void MyTranscriptionsOverlay::Panel::updateStateText()
             state = utf8Text (u8"No transcriptions yet — your finished jobs will show up here.");
             break;
         case loaded:
-            if (! items.empty() && rows.empty())
+            if (! items.empty() && shown.empty())
                 state = "No match for your search.";
             break;
     }
@@ -316,6 +490,7 @@ void MyTranscriptionsOverlay::Panel::updateStateText()
     stateLabel.setText (state, juce::dontSendNotification);
     stateLabel.setColour (juce::Label::textColourId, listState == error ? Palette::errorText : Palette::textMuted);
     stateLabel.setVisible (state.isNotEmpty());
+    retryButton.setVisible (listState == error);
 }
 
 void MyTranscriptionsOverlay::Panel::resized()
@@ -330,11 +505,13 @@ void MyTranscriptionsOverlay::Panel::resized()
     const auto listHeight = juce::jmax (0, h - (nowPlayingBar.isVisible() ? 118 + barListLoss : 118));
     const juce::Rectangle<int> listArea (24, 94, inner, listHeight);
     viewport.setBounds (listArea);
-    stateLabel.setBounds (listArea);
 
-    rowContainer.setSize (listArea.getWidth(), rowHeight * (int) rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setBounds (0, rowHeight * (int) i, listArea.getWidth(), rowHeight);
+    // The way back sits under the error text, the two centred together.
+    const auto centre = listArea.getCentre();
+    stateLabel.setBounds (retryButton.isVisible() ? juce::Rectangle<int> (listArea.getX(), centre.y - 32, listArea.getWidth(), 24) : listArea);
+    retryButton.setBounds (juce::Rectangle<int> (104, 34).withCentre (centre.translated (0, 12)));
+
+    layOutRows (false);
 
     const auto barH = juce::jmin (h, barHeight);
     nowPlayingBar.setBounds (0, h - barH, w, barH);
@@ -369,16 +546,10 @@ void MyTranscriptionsOverlay::Panel::CloseButton::paintButton (juce::Graphics& g
 }
 
 //==============================================================================
-MyTranscriptionsOverlay::Row::Row (MyTranscriptionsOverlay& o, const qx::ConversionHistoryItem& rowItem)
-    : owner (o), item (rowItem), canDrag (rowItem.hasKeyObject)
+MyTranscriptionsOverlay::Row::Row (MyTranscriptionsOverlay& o)
+    : owner (o)
 {
-    auto detail = qx::historyTitle (item);
-    if (item.createdAt >= 1)
-        detail << utf8Text (u8"  ·  ") << dateText (item.createdAt);
-
-    titleLabel.setText (item.title, juce::dontSendNotification);
     styleText (titleLabel, getSansFont (14.5f, medium), Palette::textPrimary, juce::Justification::centredLeft);
-    detailLabel.setText (detail, juce::dontSendNotification);
     styleText (detailLabel, getSansFont (12.0f), Palette::textMuted, juce::Justification::centredLeft);
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (detailLabel);
@@ -386,9 +557,63 @@ MyTranscriptionsOverlay::Row::Row (MyTranscriptionsOverlay& o, const qx::Convers
     for (auto* button : { static_cast<juce::Component*> (&dragButton), static_cast<juce::Component*> (&playButton), static_cast<juce::Component*> (&downloadButton) })
         button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
+    playButton.onClick = [this]
+    {
+        // A new try on this job: its last failure no longer stands.
+        if (itemIndex >= 0)
+            owner.panel.clearRowFailure (itemIndex);
+
+        if (owner.onPlay != nullptr)
+            owner.onPlay (qx::ConversionHistoryItem (item));
+    };
+    downloadButton.onClick = [this]
+    {
+        if (owner.onDownload != nullptr)
+            owner.onDownload (qx::ConversionHistoryItem (item));
+    };
+
+    addAndMakeVisible (dragButton);
+    addAndMakeVisible (playButton);
+    addChildComponent (downloadButton);
+}
+
+MyTranscriptionsOverlay::Row::~Row() = default;
+
+void MyTranscriptionsOverlay::Row::show (int newIndex)
+{
+    auto& panel = owner.panel;
+    const auto& state = panel.stateOf (newIndex);
+
+    if (newIndex != itemIndex)
+        gestureUsed = false;
+
+    itemIndex = newIndex;
+    item = panel.items[(size_t) newIndex];
+    canDrag = item.hasKeyObject;
+
+    titleLabel.setText (item.title, juce::dontSendNotification);
+
+    if (state.failure.isNotEmpty())
+    {
+        detailLabel.setText (state.failure, juce::dontSendNotification);
+        detailLabel.setColour (juce::Label::textColourId, Palette::errorText);
+    }
+    else
+    {
+        auto detail = qx::historyTitle (item);
+        if (item.createdAt >= 1)
+            detail << utf8Text (u8"  ·  ") << dateText (item.createdAt);
+
+        detailLabel.setText (detail, juce::dontSendNotification);
+        detailLabel.setColour (juce::Label::textColourId, Palette::textMuted);
+    }
+
     if (canDrag)
     {
-        dragButton.setButtonText (utf8Text (u8"⠿ Drag out"));
+        dragButton.setButtonText (state.preparing                    ? utf8Text (u8"Preparing…")
+                                  : state.preparedFile.existsAsFile() ? utf8Text (u8"⠿ Drag again")
+                                                                      : utf8Text (u8"⠿ Drag out"));
+        dragButton.setEnabled (true);
         // The press and the drag belong to the row, which starts the drag.
         dragButton.setInterceptsMouseClicks (false, false);
         setMouseCursor (dragHandCursor());
@@ -397,26 +622,16 @@ MyTranscriptionsOverlay::Row::Row (MyTranscriptionsOverlay& o, const qx::Convers
     {
         dragButton.setButtonText ("Unavailable");
         dragButton.setEnabled (false);
+        dragButton.setInterceptsMouseClicks (true, true);
+        setMouseCursor (juce::MouseCursor::NormalCursor);
     }
 
-    playButton.onClick = [this]
-    {
-        if (owner.onPlay != nullptr)
-            owner.onPlay (item);
-    };
-    downloadButton.onClick = [this]
-    {
-        if (owner.onDownload != nullptr)
-            owner.onDownload (item);
-    };
-
-    addAndMakeVisible (dragButton);
-    addAndMakeVisible (playButton);
-    addChildComponent (downloadButton);
     downloadButton.setVisible (canDrag);
-}
+    playButton.playing = panel.isPlaying (item.id);
 
-MyTranscriptionsOverlay::Row::~Row() = default;
+    resized();
+    repaint();
+}
 
 void MyTranscriptionsOverlay::Row::resized()
 {
@@ -459,38 +674,29 @@ void MyTranscriptionsOverlay::Row::mouseDown (const juce::MouseEvent&)
 
 void MyTranscriptionsOverlay::Row::mouseDrag (const juce::MouseEvent&)
 {
-    if (! canDrag || gestureUsed || isDragAndDropActive())
+    if (! canDrag || itemIndex < 0 || gestureUsed || isDragAndDropActive())
         return;
 
-    if (preparedFile.existsAsFile())
+    auto& panel = owner.panel;
+    auto& state = panel.stateOf (itemIndex);
+
+    if (state.preparedFile.existsAsFile())
     {
         gestureUsed = true;
-        qx::startExternalFileDrag (preparedFile, *this);
+        qx::startExternalFileDrag (state.preparedFile, *this);
         return;
     }
 
-    if (preparing || owner.onDragOut == nullptr)
+    if (state.preparing || owner.onDragOut == nullptr)
         return;
 
     // This gesture only asks for the file; the user drags again once it is here.
     gestureUsed = true;
-    preparing = true;
-    dragButton.setButtonText (utf8Text (u8"Preparing…"));
-    repaint();
+    state.preparing = true;
+    state.failure.clear();
+    show (itemIndex);
 
-    owner.onDragOut (item, [row = juce::Component::SafePointer<Row> (this)] (juce::File file)
-                     {
-                         if (auto* r = row.getComponent())
-                             r->fileArrived (file);
-                     });
-}
-
-void MyTranscriptionsOverlay::Row::fileArrived (const juce::File& file)
-{
-    preparing = false;
-    preparedFile = file;
-    dragButton.setButtonText (file.existsAsFile() ? utf8Text (u8"⠿ Drag again") : utf8Text (u8"⠿ Drag out"));
-    repaint();
+    owner.onDragOut (qx::ConversionHistoryItem (item), panel.fileCallbackFor (itemIndex));
 }
 
 //==============================================================================

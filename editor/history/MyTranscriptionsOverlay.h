@@ -46,6 +46,7 @@ public:
     std::function<void()> onTogglePlay, onClosePlayer;
     std::function<void (double)> onNudge, onSeek;
     std::function<PlayerState()> getPlayerState;
+    std::function<void()> onRetry; // "Try again" under a list that failed to load
 
     /** "Loading…": no items, no message. */
     void setLoading();
@@ -53,10 +54,14 @@ public:
     /** The list, newest first; loaded, or empty when there is none. */
     void setItems (std::vector<qx::ConversionHistoryItem> newItems);
 
-    /** The error state with its text; every row goes. */
+    /** The error state with its text and a way to ask again; every row goes. */
     void setError (const juce::String& text);
 
-    /** Shows the bar (when hidden) with this job's tile, title and details. */
+    /** One job's own failure, on its row: the list stays, and the next try on that row clears it. */
+    void showRowFailure (const juce::String& conversionId, const juce::String& text);
+
+    /** Shows the bar (when hidden) with this job's tile, title and details, and scrolls its row
+        into the list's view. */
     void setNowPlaying (const qx::ConversionHistoryItem& item);
 
     /** Hides the bar, giving its height back to the list. */
@@ -75,11 +80,14 @@ public:
     std::vector<qx::ConversionHistoryItem> items;
 
     //==============================================================================
+    /** One row on screen. Only the rows in view exist; scrolling hands a row another item of the
+        list, and what a row is doing for its item (a preparation, a prepared file, a failure) is
+        kept by the panel, so it outlives the row. */
     class Row : public juce::Component,
                 public juce::DragAndDropContainer
     {
     public:
-        Row (MyTranscriptionsOverlay& owner, const qx::ConversionHistoryItem& item);
+        explicit Row (MyTranscriptionsOverlay& owner);
         ~Row() override;
 
         class PlayButton : public juce::Button
@@ -98,14 +106,16 @@ public:
         };
 
         MyTranscriptionsOverlay& owner;
-        const qx::ConversionHistoryItem item;
+        qx::ConversionHistoryItem item;
         juce::Label titleLabel, detailLabel;
         juce::TextButton dragButton;
         PlayButton playButton;
         DownloadButton downloadButton;
-        const bool canDrag;
-        bool preparing = false;
-        juce::File preparedFile;
+        bool canDrag = false;
+
+        /** What the row shows: the item at this index of the panel's list, with its state. */
+        void show (int itemIndex);
+        int getItemIndex() const { return itemIndex; }
 
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDrag (const juce::MouseEvent&) override;
@@ -113,7 +123,7 @@ public:
         void resized() override;
 
     private:
-        void fileArrived (const juce::File& file);
+        int itemIndex = -1;
 
         // One drag gesture does one thing: ask for the file, or export it once.
         bool gestureUsed = false;
@@ -137,9 +147,36 @@ public:
             void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
         };
 
+        /** A viewport that tells the panel when its view moves, so the rows in view follow. */
+        class ListViewport : public juce::Viewport
+        {
+        public:
+            std::function<void()> onViewMoved;
+            void visibleAreaChanged (const juce::Rectangle<int>&) override;
+        };
+
+        /** What a job's row is doing, kept for every item of the list, on screen or not. */
+        struct RowState
+        {
+            bool preparing = false;
+            juce::File preparedFile;
+            juce::String failure;
+        };
+
         void setListState (ListState state, const juce::String& text, std::vector<qx::ConversionHistoryItem> list);
+
+        /** Filters the list by the search text and shows the rows in view. */
         void rebuildRows();
         void markNowPlaying (const juce::String& id);
+        void showRowFailure (const juce::String& id, const juce::String& text);
+        void clearRowFailure (int itemIndex);
+        void scrollIntoView (const juce::String& id);
+
+        RowState& stateOf (int itemIndex) { return rowStates[(size_t) itemIndex]; }
+        bool isPlaying (const juce::String& id) const { return nowPlayingId.isNotEmpty() && nowPlayingId == id; }
+
+        /** Hands a row's prepared file back when it arrives, unless the list changed meanwhile. */
+        std::function<void (juce::File)> fileCallbackFor (int itemIndex);
 
         MyTranscriptionsOverlay& owner;
         ListState listState = loading;
@@ -147,8 +184,9 @@ public:
         std::vector<qx::ConversionHistoryItem> items;
         juce::Label titleLabel, stateLabel;
         CloseButton closeButton;
+        juce::TextButton retryButton { "Try again" };
         juce::Component rowContainer;
-        juce::Viewport viewport;
+        ListViewport viewport;
         juce::TextEditor searchField;
         std::vector<std::unique_ptr<Row>> rows;
         NowPlayingBarComponent nowPlayingBar;
@@ -159,6 +197,21 @@ public:
 
     private:
         void updateStateText();
+        void layOutRows (bool listChanged);
+        void refreshRowsOf (int itemIndex);
+
+        // Parallel to items: the titles in capitals, searched on every keystroke, and each job's
+        // row state.
+        std::vector<juce::String> searchKeys;
+        std::vector<RowState> rowStates;
+
+        // Indices into items of the rows the search keeps, in list order.
+        std::vector<int> shown;
+        juce::String nowPlayingId;
+
+        // A new list makes every answer for the old one stale.
+        int listGeneration = 0;
+        bool layingOut = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
     };
@@ -176,7 +229,8 @@ private:
     void timerCallback() override;
     void close();
 
-    juce::Path panelOutline;
+    juce::Image shadow;
+    juce::Point<int> shadowOrigin;
     KeyboardCover keyboardCover { *this, KeyboardCover::Extent::wholeWindow };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyTranscriptionsOverlay)

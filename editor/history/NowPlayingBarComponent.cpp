@@ -46,8 +46,9 @@ void NowPlayingBarComponent::setTrack (const juce::String& app, const juce::Stri
 
 void NowPlayingBarComponent::setPlayerState (double position, double length, bool isPlaying)
 {
-    positionSeconds = juce::jmax (0.0, position);
     lengthSeconds = juce::jmax (0.0, length);
+    // The engine's position runs on through the song's release tail.
+    positionSeconds = juce::jlimit (0.0, lengthSeconds, position);
     positionText = TransportBarComponent::formatClock (positionSeconds);
     lengthText = TransportBarComponent::formatClock (lengthSeconds);
 

@@ -20,7 +20,8 @@ public:
     /** The job shown: its app identifier (the tile), its title and its details line. */
     void setTrack (const juce::String& appName, const juce::String& title, const juce::String& subtitle);
 
-    /** The player's state; negative times count as 0. Repaints only what changed. */
+    /** The player's state; negative times count as 0, and the position never passes the length.
+        Repaints only what changed. */
     void setPlayerState (double positionSeconds, double lengthSeconds, bool playing);
 
     juce::String appName, title, subtitle;

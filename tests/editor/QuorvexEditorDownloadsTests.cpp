@@ -205,11 +205,27 @@ TEST_F (DownloadTest, FailuresSayWhatWentWrongOnTheRowAndTheStatusLine)
 
     const Case cases[] = {
         { "MusicXML refused", Format::musicxml, [] (DownloadTest& t) { t.hub->enqueue ("GET", t.signedUrlPath(), 500, R"({"code":"BOOM"})"); },
-          "Not available", "Download failed" },
+          "Download failed", "Download failed" },
         { "an empty answer", Format::musicxml, [] (DownloadTest& t) { t.hub->enqueue ("GET", t.transferPath ("musicxml"), { 200, "", "application/octet-stream" }); },
-          "Not available", "Download failed" },
+          "Download failed", "Download failed" },
+        { "a transfer cut short", Format::musicxml, [] (DownloadTest& t)
+          {
+              FakeHub::Answer cut { 200, "<?xml version=\"1.0\"?><score-partwise>", "application/octet-stream" };
+              cut.announcedLength = 4096;
+              t.hub->enqueue ("GET", t.transferPath ("musicxml"), cut);
+          },
+          "Download failed", "Download failed" },
+        { "the service gone mid-download", Format::midi, [] (DownloadTest& t)
+          {
+              FakeHub::Answer gone { 200, "", "application/octet-stream" };
+              gone.dropAfterHeaders = true;
+              t.hub->enqueue ("GET", t.transferPath ("midi"), gone);
+          },
+          "Download failed", "Download failed" },
         { "rendering refused", Format::pdf, [] (DownloadTest& t) { t.hub->enqueue ("POST", t.generatePath(), 503, R"({"code":"BUSY"})"); },
           "Try again", "Still generating \xe2\x80\x94 try again in a moment" },
+        { "rendering failed for good", Format::pdf, [] (DownloadTest& t) { t.hub->enqueue ("POST", t.generatePath(), 500, R"({"code":"BOOM"})"); },
+          "Generation failed", "Generation failed" },
         { "rendered but not served", Format::gp5, [] (DownloadTest& t)
           {
               t.hub->enqueue ("GET", t.signedUrlPath(), 404, "{}");
@@ -294,7 +310,7 @@ TEST_F (DownloadTest, OneDownloadAtATimeAndTheRunningOneUpdatesAReopenedMenu)
 
     hub->releaseHeld();
     ASSERT_TRUE (waitForStatus ("Download failed"));
-    EXPECT_EQ (rowOf (Format::midi).status, "Not available");
+    EXPECT_EQ (rowOf (Format::midi).status, "Download failed");
 }
 
 TEST_F (DownloadTest, LogOutDuringADownloadLeavesNothingWaiting)

@@ -242,7 +242,7 @@ TEST_F (HistoryTest, ARowsDownloadOpensTheFormatMenuCentredOverTheOverlay)
     EXPECT_TRUE (hit == &editor->formatMenu || editor->formatMenu.isParentOf (hit));
 }
 
-TEST_F (HistoryTest, IdentifiersThatAreNoPlainNamesWriteNothingAndShowTheError)
+TEST_F (HistoryTest, IdentifiersThatAreNoPlainNamesWriteNothingAndSayItOnTheirRow)
 {
     const auto around = qx::privateTempFolder().getParentDirectory();
     const auto before = filesUnder (around);
@@ -262,8 +262,10 @@ TEST_F (HistoryTest, IdentifiersThatAreNoPlainNamesWriteNothingAndShowTheError)
                 window->click (row (index).playButton);
 
             window->pump();
-            EXPECT_TRUE (visibleTexts (overlay()).contains (prepareFailedText)) << index << drag;
-            EXPECT_TRUE (visibleRows (overlay()).empty());
+            ASSERT_TRUE (waitForRows (2)) << "the list stays";
+            EXPECT_EQ (row (index).detailLabel.getText(), prepareFailedText) << index << drag;
+            EXPECT_NE (row (1 - index).detailLabel.getText(), prepareFailedText);
+            EXPECT_NE (row (index).dragButton.getButtonText(), utf8 (u8"Preparing…"));
             EXPECT_FALSE (processor->playback.playing.load());
         }
     }
@@ -275,12 +277,71 @@ TEST_F (HistoryTest, IdentifiersThatAreNoPlainNamesWriteNothingAndShowTheError)
     EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
 }
 
-TEST_F (HistoryTest, OtherListFailuresShowTheErrorState)
+TEST_F (HistoryTest, OtherListFailuresShowTheErrorStateAndTryAgainLoadsTheList)
 {
     hub->enqueue ("GET", "/api/user-conversions", 500, "{}");
     openHistory();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return visibleTexts (overlay()).contains ("Couldn't load your transcriptions."); }));
     EXPECT_TRUE (editor->signedIn);
+
+    const auto asked = hub->receivedFor ("GET", "/api/user-conversions").size();
+    clickButton ("Try again");
+    ASSERT_TRUE (waitForRows (2));
+    EXPECT_EQ (hub->receivedFor ("GET", "/api/user-conversions").size(), asked + 1);
+    EXPECT_FALSE (visibleTexts (overlay()).contains ("Couldn't load your transcriptions."));
+}
+
+TEST_F (HistoryTest, APastJobWhoseMidiCannotBeFetchedSaysSoOnItsRowAndPlaysOnTheNextTry)
+{
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    const auto id = conversionIdOf (1);
+    qx::jobFolderFor (id).deleteRecursively();
+    hub->enqueue ("GET", signedUrlPath (id), 500, "{}");
+
+    window->click (row (1).playButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return row (1).detailLabel.getText() == prepareFailedText; }));
+    EXPECT_EQ (visibleRows (overlay()).size(), 2u);
+    EXPECT_NE (row (0).detailLabel.getText(), prepareFailedText);
+    EXPECT_FALSE (processor->playback.playing.load());
+    EXPECT_FALSE (isVisibleInTree (overlay().panel.nowPlayingBar));
+    EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
+
+    window->click (row (1).playButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && editor->nowPlayingConversionId == id; }));
+    EXPECT_NE (row (1).detailLabel.getText(), prepareFailedText);
+}
+
+TEST_F (HistoryTest, AServiceIdentifierHoldingLineBreaksStaysInItsOwnLogLine)
+{
+    qx::test::LogCapture log;
+    // The identifier is no plain name: play and drag fail, after their log lines.
+    const std::function<void (Row&)> actions[] = { [this] (Row& r) { window->click (r.playButton); },
+                                                   [this] (Row& r) { dragRow (r); },
+                                                   [this] (Row& r) { window->click (r.downloadButton); } };
+
+    for (const auto& act : actions)
+    {
+        scriptHistory (R"([{"id":"c9\r\napp: forged\rline","title":"Odd","app_name":"pianomorv","keyObject":"k"}])");
+        openHistory();
+        ASSERT_TRUE (waitForRows (1));
+        ASSERT_TRUE (row (0).item.id.containsAnyOf ("\r\n"));
+        act (row (0));
+        window->pump();
+    }
+
+    for (const auto* what : { "play", "drag-out", "format menu" })
+    {
+        const auto prefix = juce::String ("history: ") + what + " (conv c9";
+        const auto lines = log.linesStartingWith (prefix);
+        ASSERT_EQ (lines.size(), 1) << what;
+        EXPECT_TRUE (lines[0].endsWith ("c9  app: forged line)")) << lines[0];
+    }
+
+    // Each line of the file begins with its time stamp, which the capture takes off: a forged
+    // line would lose its first word and no longer begin "history: ".
+    for (const auto& line : log.lines())
+        EXPECT_TRUE (! line.contains ("forged") || line.startsWith ("history: ")) << line;
 }
 
 TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)

@@ -23,6 +23,17 @@ inline qx::ConversionHistoryItem historyItem (const juce::String& id, const juce
     return item;
 }
 
+/** A long history: "Job 0000", "Job 0001"… with identifiers "conv-0"…, every one with a result. */
+inline std::vector<qx::ConversionHistoryItem> numberedItems (int count)
+{
+    std::vector<qx::ConversionHistoryItem> items;
+
+    for (int i = 0; i < count; ++i)
+        items.push_back (historyItem ("conv-" + juce::String (i), "Job " + juce::String (i).paddedLeft ('0', 4)));
+
+    return items;
+}
+
 /** Noon UTC of a day, so the local date is that day in every time zone of a test machine. */
 inline juce::int64 noonUtc (int year, int month, int day)
 {

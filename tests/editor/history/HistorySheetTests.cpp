@@ -41,9 +41,7 @@ TEST (HistoryScreensSheet, ShowsEveryState)
     overlay.setLoading();
     shoot ("loading");
     overlay.setError ({});
-    shoot ("list failed");
-    overlay.setError (juce::String::fromUTF8 (u8"Couldn’t prepare the MIDI."));
-    shoot ("MIDI fetch failed");
+    shoot ("list failed, Try again");
     overlay.setItems ({});
     shoot ("no transcriptions yet");
 
@@ -59,7 +57,8 @@ TEST (HistoryScreensSheet, ShowsEveryState)
     window.drag (from2, from2 + juce::Point<int> (30, 4));
     pending[1] (file);
     window.move (window.centreOf (rows[2]->downloadButton));
-    shoot ("preparing, drag again, download hovered");
+    overlay.showRowFailure ("conv-5", juce::String::fromUTF8 (u8"Couldn’t prepare the MIDI."));
+    shoot ("preparing, drag again, download hovered, a job's MIDI failed");
 
     window.focus (overlay.panel.searchField);
     window.type ("zzz");

@@ -3,6 +3,7 @@
 #include "HistoryFixtures.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "ui/Palette.h"
 
 using namespace qx::test;
 using Row = MyTranscriptionsOverlay::Row;
@@ -74,6 +75,24 @@ struct OverlayScene
         EXPECT_TRUE (runMessageLoopUntil ([&] { return change.seen; }, 1000)) << query;
         field.removeListener (&change);
         window.pump();
+    }
+
+    /** Wheels the list until a row with this title is wholly in view; null when none comes. */
+    Row* scrollTo (const juce::String& title, float notches)
+    {
+        const auto& viewport = overlay.panel.viewport;
+
+        for (int turn = 0; turn < 400; ++turn)
+        {
+            for (auto* row : visibleRows (overlay))
+                if (row->titleLabel.getText() == title && row->getY() >= viewport.getViewPositionY()
+                    && row->getBottom() <= viewport.getViewPositionY() + viewport.getViewHeight())
+                    return row;
+
+            window.wheel (window.pointIn (viewport, { 100, 100 }), notches);
+        }
+
+        return nullptr;
     }
 
     void dragRow (const Row& row)
@@ -377,4 +396,170 @@ TEST (MyTranscriptionsOverlay, ARowTitleInAnotherScriptDrawsNoMissingGlyphBox)
         EXPECT_GT (changed, 20);
 
     ASSERT_EQ (rowTitles (scene.overlay), juce::StringArray (title));
+}
+
+TEST (MyTranscriptionsOverlay, ALongListHoldsOnlyTheRowsInViewAndScrollsThroughEveryJob)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (numberedItems (300));
+
+    // 442 px of list: seven rows of 64 px, the last one cut by the edge.
+    const auto& container = scene.overlay.panel.rowContainer;
+    EXPECT_EQ (container.getHeight(), 300 * 64);
+    EXPECT_EQ (rowTitles (scene.overlay), juce::StringArray ({ "Job 0000", "Job 0001", "Job 0002", "Job 0003", "Job 0004", "Job 0005", "Job 0006" }));
+    EXPECT_EQ (container.getNumChildComponents(), 7);
+
+    // Down to the last job and back: every row in view shows its own job, in list order.
+    auto* last = scene.scrollTo ("Job 0299", -3.0f);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->item.id, "conv-299");
+    EXPECT_LE (container.getNumChildComponents(), 8);
+
+    for (auto* row : visibleRows (scene.overlay))
+        EXPECT_EQ (row->titleLabel.getText(), "Job " + juce::String (row->getY() / 64).paddedLeft ('0', 4));
+
+    scene.window.click (last->playButton);
+    EXPECT_EQ (scene.played, juce::StringArray ({ "conv-299" }));
+
+    ASSERT_NE (scene.scrollTo ("Job 0000", 3.0f), nullptr);
+
+    // A search filters the whole list, not only the rows that exist.
+    scene.search ("job 02");
+    EXPECT_EQ (container.getHeight(), 100 * 64);
+    EXPECT_EQ (rowTitles (scene.overlay).size(), 7);
+    EXPECT_EQ (rowTitles (scene.overlay)[0], "Job 0200");
+    scene.search ("0299");
+    EXPECT_EQ (rowTitles (scene.overlay), juce::StringArray ({ "Job 0299" }));
+}
+
+TEST (MyTranscriptionsOverlay, ARowKeepsWhatItsJobIsDoingWhileScrolledAway)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (numberedItems (60));
+
+    scene.dragRow (*visibleRows (scene.overlay)[1]);
+    ASSERT_EQ (scene.dragRequests, juce::StringArray ({ "conv-1" }));
+
+    ASSERT_NE (scene.scrollTo ("Job 0059", -3.0f), nullptr);
+    for (auto* row : visibleRows (scene.overlay))
+        EXPECT_EQ (row->dragButton.getButtonText(), dragOutText) << row->titleLabel.getText();
+
+    // The file comes while its row is out of view; back in view the row offers the drag.
+    const auto midi = writeMidiStandIn ("Job 0001-piano.mid");
+    scene.pendingFiles[0] (midi);
+    auto* row = scene.scrollTo ("Job 0001", 3.0f);
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->dragButton.getButtonText(), dragAgainText);
+    scene.dragRow (*row);
+    ASSERT_EQ (scene.drags.count(), 1);
+    EXPECT_EQ (scene.drags.drag (0).file, midi);
+}
+
+TEST (MyTranscriptionsOverlay, AJobThatFailedSaysSoOnItsRowAndTheListStays)
+{
+    const auto failedText = utf8 (u8"Couldn’t prepare the MIDI.");
+    OverlayScene scene;
+    scene.overlay.setItems (scene.threeItems());
+
+    auto rows = visibleRows (scene.overlay);
+    scene.dragRow (*rows[0]);
+    ASSERT_EQ (rows[0]->dragButton.getButtonText(), preparingText);
+
+    scene.overlay.showRowFailure ("conv-1", failedText);
+    scene.window.pump();
+
+    rows = visibleRows (scene.overlay);
+    ASSERT_EQ (rows.size(), 3u) << "the list stays";
+    EXPECT_EQ (rows[0]->detailLabel.getText(), failedText);
+    EXPECT_EQ (rows[0]->detailLabel.findColour (juce::Label::textColourId), Palette::errorText);
+    EXPECT_EQ (rows[0]->dragButton.getButtonText(), dragOutText) << "no longer preparing";
+    EXPECT_EQ (rows[1]->detailLabel.getText(), utf8 (u8"guitar - Solo  ·  14 Feb 2025"));
+    const auto texts = visibleTexts (scene.overlay);
+    EXPECT_EQ (std::count (texts.begin(), texts.end(), failedText), 1) << "on that row only";
+
+    // The next try on that row takes the failure away; the user may drag again.
+    scene.window.click (rows[0]->playButton);
+    EXPECT_EQ (scene.played, juce::StringArray ({ "conv-1" }));
+    EXPECT_EQ (rows[0]->detailLabel.getText(), utf8 (u8"piano - Arrangement  ·  5 Mar 2025"));
+
+    scene.overlay.showRowFailure ("conv-1", failedText);
+    scene.dragRow (*rows[0]);
+    EXPECT_EQ (scene.dragRequests.size(), 2);
+    EXPECT_EQ (rows[0]->dragButton.getButtonText(), preparingText);
+    EXPECT_FALSE (visibleTexts (scene.overlay).contains (failedText));
+}
+
+TEST (MyTranscriptionsOverlay, AListThatFailedToLoadOffersToLoadItAgain)
+{
+    OverlayScene scene;
+    int retries = 0;
+    scene.overlay.onRetry = [&] { ++retries; };
+
+    for (const auto& state : { "loading", "empty", "loaded" })
+    {
+        if (juce::String (state) == "loading")
+            scene.overlay.setLoading();
+        else
+            scene.overlay.setItems (juce::String (state) == "empty" ? std::vector<qx::ConversionHistoryItem>() : scene.threeItems());
+
+        scene.window.pump();
+        EXPECT_EQ (findButton (scene.overlay, "Try again"), nullptr) << state;
+    }
+
+    scene.overlay.setError ({});
+    scene.window.pump();
+    auto* retry = findButton (scene.overlay, "Try again");
+    ASSERT_NE (retry, nullptr);
+
+    // Under the error text, apart from it.
+    auto* text = findLabel (scene.overlay, "Couldn't load your transcriptions.");
+    ASSERT_NE (text, nullptr);
+    const auto textBox = scene.overlay.getLocalArea (text, text->getLocalBounds());
+    const auto buttonBox = scene.overlay.getLocalArea (retry, retry->getLocalBounds());
+    EXPECT_FALSE (textBox.intersects (buttonBox));
+    EXPECT_GT (buttonBox.getY(), textBox.getY());
+
+    scene.window.click (*retry);
+    EXPECT_EQ (retries, 1);
+}
+
+TEST (MyTranscriptionsOverlay, TheRowThatStartsPlayingIsScrolledIntoViewAboveTheBar)
+{
+    OverlayScene scene;
+    scene.overlay.setItems (numberedItems (12));
+    scene.overlay.onPlay = [&] (const qx::ConversionHistoryItem& item)
+    {
+        scene.nowPlaying = item.id;
+        scene.overlay.setNowPlaying (item);
+    };
+
+    const auto rowTitled = [&] (const juce::String& title) -> Row*
+    {
+        for (auto* row : visibleRows (scene.overlay))
+            if (row->titleLabel.getText() == title)
+                return row;
+        return nullptr;
+    };
+
+    const auto reachable = [&] (const juce::Button& button) { return scene.window.componentAt (scene.window.centreOf (button)) == &button; };
+
+    // The last row, at the foot of the list: the bar takes 90 px of the list as it appears.
+    auto* last = scene.scrollTo ("Job 0011", -3.0f);
+    ASSERT_NE (last, nullptr);
+    scene.window.click (last->playButton);
+    scene.window.pump();
+    ASSERT_TRUE (isVisibleInTree (scene.overlay.panel.nowPlayingBar));
+
+    last = rowTitled ("Job 0011");
+    ASSERT_NE (last, nullptr);
+    EXPECT_TRUE (reachable (last->playButton));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return last->playButton.playing; }, 1000));
+
+    // Another row in view starts playing where it is.
+    const auto view = scene.overlay.panel.viewport.getViewPosition();
+    auto* other = rowTitled ("Job 0008");
+    ASSERT_NE (other, nullptr);
+    ASSERT_TRUE (reachable (other->playButton));
+    scene.window.click (other->playButton);
+    EXPECT_EQ (scene.overlay.panel.viewport.getViewPosition(), view);
 }

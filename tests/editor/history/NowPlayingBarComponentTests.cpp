@@ -180,3 +180,24 @@ TEST (NowPlayingBarComponent, ATitleInAnotherScriptDrawsNoMissingGlyphBox)
 
     EXPECT_EQ (scene.bar().title, title);
 }
+
+TEST (NowPlayingBarComponent, ThePositionNeverReadsPastTheLength)
+{
+    struct Case
+    {
+        double position, length, shown;
+    };
+
+    // The engine's position runs on through the song's tail: "1:04 / 1:03" is not to be read.
+    const Case cases[] = { { 64.4, 63.9, 63.9 }, { 30.0, 0.0, 0.0 }, { -3.0, 10.0, 0.0 }, { 5.0, 10.0, 5.0 } };
+
+    NowPlayingBarComponent bar;
+    UiWindow window (bar, 560, 114);
+
+    for (const auto& c : cases)
+    {
+        bar.setPlayerState (c.position, c.length, true);
+        EXPECT_DOUBLE_EQ (bar.positionSeconds, c.shown) << c.position << " of " << c.length;
+        EXPECT_LE (bar.positionSeconds, bar.lengthSeconds);
+    }
+}
