@@ -9,6 +9,7 @@
 #include "service/TranscriptionSession.h"
 #include "core/PendingInputStore.h"
 #include "core/PlaybackEngine.h"
+#include "core/ResultPlayer.h"
 
 /** The audio processor that the VST3 and standalone wrappers create, one per plug-in instance.
     It publishes the plug-in's identity and buses, keeps the user's options in the host's project
@@ -68,6 +69,7 @@ public:
     qx::TranscriptionSession session;
     qx::CaptureEngine capture;
     qx::PlaybackEngine playback;
+    qx::ResultPlayer player { playback };
     qx::PendingInputStore pendingInput;
     juce::String accountEmail;
 

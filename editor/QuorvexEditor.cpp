@@ -106,6 +106,7 @@ QuorvexEditor::~QuorvexEditor()
     processor.pendingInput.onChanged = nullptr;
     processor.onAppVersionResult = nullptr;
     processor.playback.onOutputUnavailable = nullptr;
+    processor.player.onChanged = nullptr;
 
     finishLogExports();
 }
@@ -278,7 +279,8 @@ void QuorvexEditor::installInputCallbacks()
 void QuorvexEditor::installResultCallbacks()
 {
     transportBar.onPlayPause = [this] { togglePlayback(); };
-    transportBar.onStop = [this] { processor.playback.stop(); };
+    transportBar.onStop = [this] { processor.player.stop(); };
+    processor.player.onChanged = [this] { showWhatPlays(); };
 
     processor.playback.onOutputUnavailable = [this]
     {
@@ -353,15 +355,28 @@ void QuorvexEditor::resyncWithProcessor()
 
     const juce::File result (processor.session.getResultMidiPath());
 
-    // A job that finished while no window was open shows again from its file, with no download.
+    const auto pastJobHeld = processor.player.getHolding() == qx::ResultPlayer::Holding::pastJob;
+
+    // A job that finished while no window was open shows again from its file, with no download;
+    // a past job still in the player stays there.
     if (state == qx::TranscriptionSession::done && result.existsAsFile() && signedIn)
     {
         pianoRoll.loadMidiFile (result);
         pianoRoll.setVisible (true);
         transportBar.setVisible (true);
-        loadIntoPlayer (result);
+
+        if (! pastJobHeld)
+            loadIntoPlayer (result);
+
+        transportBar.setInfo (instrumentLabelFor (processor.session.options.appName), (int) pianoRoll.getNotes().size());
         updateResultTitle();
     }
+
+    // What the history left playing shows where it was started, so that it can be stopped.
+    if (pastJobHeld && signedIn)
+        openMyTranscriptions();
+
+    showWhatPlays();
 }
 
 //==============================================================================

@@ -107,7 +107,7 @@ public:
     void showTransientStatus (const juce::String& text);
     juce::File currentResultMidiFile() const;
     void reloadResultMidi();
-    void loadIntoPlayer (const juce::File& file);
+    bool loadIntoPlayer (const juce::File& file);
     void togglePlayback();
 
     // History (QuorvexEditorHistory.cpp).
@@ -115,6 +115,7 @@ public:
     void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady);
     void toggleHistoryPlayback (const qx::ConversionHistoryItem& item);
     void stopHistoryPlayback();
+    void showWhatPlays();
 
     // Downloads (QuorvexEditorDownloads.cpp).
     void openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor);
@@ -128,8 +129,6 @@ public:
 
     //==============================================================================
     // The window's own state, read by tests as a user would see it through the children.
-    juce::String nowPlayingConversionId;
-
     /** Counts the history's play presses and stops: a file arriving for an older one plays nothing. */
     int historyPlayRequest = 0;
     int contentHeight = 420;

@@ -87,6 +87,7 @@ void QuorvexEditor::handleSignedIn()
 {
     ++authEpoch;
     cancelAllRequests();
+    processor.player.clear();
     processor.accountEmail.clear();
     refreshAccountEmail();
     showSignedInUi();
@@ -254,13 +255,21 @@ void QuorvexEditor::reloadResultMidi()
     const auto wasPlaying = processor.playback.playing.load();
 
     pianoRoll.loadMidiFile (file);
-    loadIntoPlayer (file);
+
+    // A quantized file the engine refuses is not shown as playing: the raw one comes back.
+    if (! loadIntoPlayer (file) && midiVariant == 1)
+    {
+        midiVariant = 0;
+        showTransientStatus (text ("Quantized MIDI not available — showing raw"));
+        reloadResultMidi();
+        return;
+    }
 
     if (position > 0.0)
         processor.playback.seek (position);
 
     if (wasPlaying)
-        processor.playback.play();
+        processor.player.play();
 
     const auto quantized = midiVariant == 1;
     if (variantToggle.quantized != quantized)
@@ -272,23 +281,24 @@ void QuorvexEditor::reloadResultMidi()
     updateResultCards();
 }
 
-void QuorvexEditor::loadIntoPlayer (const juce::File& file)
+bool QuorvexEditor::loadIntoPlayer (const juce::File& file)
 {
-    nowPlayingConversionId.clear();
-
-    const auto& app = processor.options.appName;
-    processor.playback.loadMidi (file, qx::gmProgramForApp (app), app == "drummorv");
+    const auto& app = processor.session.options.appName;
+    const auto loaded = processor.player.loadResult (file, app, midiVariant == 1);
     transportBar.setInfo (instrumentLabelFor (app), (int) pianoRoll.getNotes().size());
+    return loaded;
 }
 
 void QuorvexEditor::togglePlayback()
 {
-    auto& playback = processor.playback;
+    auto& player = processor.player;
 
-    if (playback.playing.load())
-        playback.pause();
-    else if (playback.useOwnOutputDevice || processor.sampleRate > 0.0)
-        playback.play();
+    if (player.isPlaying())
+        player.pause();
+    else if (! player.canPlay())
+        return;
+    else if (processor.playback.useOwnOutputDevice || processor.sampleRate > 0.0)
+        player.play();
     else
         showTransientStatus (text ("No audio output — check your audio settings"));
 }

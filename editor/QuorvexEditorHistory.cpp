@@ -36,7 +36,8 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.getNowPlayingId = [this]
     {
-        return processor.playback.playing.load() ? nowPlayingConversionId : juce::String();
+        const auto& player = processor.player;
+        return player.isPlaying() ? player.getPastJob().id : juce::String();
     };
 
     historyOverlay.getPlayerState = [this]
@@ -52,14 +53,14 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.onTogglePlay = [this]
     {
-        auto& playback = processor.playback;
+        auto& player = processor.player;
 
         // The engine's own play: it checks the SoundFont and the song, and opens its own output
         // device in the plug-in build.
-        if (playback.playing.load())
-            playback.pause();
+        if (player.isPlaying())
+            player.pause();
         else
-            playback.play();
+            player.play();
     };
 
     historyOverlay.onNudge = [this] (double seconds)
@@ -146,12 +147,12 @@ void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std
 
 void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item)
 {
-    auto& playback = processor.playback;
+    auto& player = processor.player;
 
-    if (item.id == nowPlayingConversionId && playback.playing.load())
+    if (player.getPastJob().id == item.id && player.isPlaying())
     {
         qx::logLine ("history: pause (conv " + item.id + ")");
-        playback.pause();
+        player.pause();
         return;
     }
 
@@ -168,19 +169,14 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
                           if (e == nullptr || request != e->historyPlayRequest || ! e->historyOverlay.isVisible() || ! file.existsAsFile())
                               return;
 
-                          auto& engine = e->processor.playback;
-
-                          // A file the engine cannot read leaves the current result in it: that is
-                          // not to play under the past job's name.
-                          if (! engine.loadMidi (file, qx::gmProgramForApp (item.appName), item.appName == "drummorv"))
+                          // A file the engine cannot read leaves what played before under its own name.
+                          if (! e->processor.player.loadPastJob (file, item))
                           {
                               e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
                               return;
                           }
 
-                          e->nowPlayingConversionId = item.id;
-                          engine.play();
-                          e->historyOverlay.setNowPlaying (item);
+                          e->processor.player.play();
                       });
 }
 
@@ -189,12 +185,26 @@ void QuorvexEditor::stopHistoryPlayback()
     // Whatever the history has still on its way is not to play any more.
     ++historyPlayRequest;
 
-    if (nowPlayingConversionId.isEmpty())
+    if (processor.player.getHolding() != qx::ResultPlayer::Holding::pastJob)
         return;
 
-    processor.playback.stop();
-    nowPlayingConversionId.clear();
+    processor.player.stop();
 
     if (const auto file = currentResultMidiFile(); file != juce::File() && file.existsAsFile())
         loadIntoPlayer (file);
+    else
+        processor.player.clear();
+}
+
+void QuorvexEditor::showWhatPlays()
+{
+    const auto& player = processor.player;
+
+    // The bar names what the engine holds: a past job, or nothing once the result came back.
+    if (player.getHolding() == qx::ResultPlayer::Holding::pastJob)
+        historyOverlay.setNowPlaying (player.getPastJob());
+    else
+        historyOverlay.hideNowPlaying();
+
+    transportBar.setEnabled (player.getHolding() != qx::ResultPlayer::Holding::refused);
 }

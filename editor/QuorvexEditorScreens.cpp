@@ -232,7 +232,12 @@ void QuorvexEditor::handleSessionState (State state, const juce::String& message
         case State::idle:
             pianoRoll.setVisible (false);
             transportBar.setVisible (false);
-            processor.playback.stop();
+
+            // The result is gone from the screen, and so from the player; a past job only stops.
+            if (processor.player.getHolding() == qx::ResultPlayer::Holding::pastJob)
+                processor.player.stop();
+            else
+                processor.player.clear();
             break;
 
         case State::uploading:
@@ -317,7 +322,9 @@ void QuorvexEditor::showSignedOutUi()
                                                              &loadedCard, &headerLogo, &avatarButton, &accountMenu, &historyOverlay })
         c->setVisible (false);
 
-    stopHistoryPlayback();
+    // Nothing of this account may play, or be offered to play, for the next one.
+    ++historyPlayRequest;
+    processor.player.clear();
 
     accountMenu.setTranscriptionCount (-1);
 
@@ -335,7 +342,6 @@ void QuorvexEditor::showSignedOutUi()
                                                              &progressScreen, &selectorsVeil, &dragOutCard, &errorScreen })
         c->setVisible (false);
 
-    processor.playback.stop();
     captureCard.setVisible (false);
     configPanel.setVisible (false);
 

@@ -154,7 +154,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     // Play: the job's file is fetched, the engine plays it and the row shows pause within a tick.
     const auto piano = conversionIdOf (0), guitar = conversionIdOf (1);
     window->click (row (0).playButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && editor->nowPlayingConversionId == piano; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && processor->player.getPastJob().id == piano; }));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return row (0).playButton.playing; }, 1000));
     EXPECT_TRUE (isVisibleInTree (overlay().panel.nowPlayingBar));
     EXPECT_EQ (overlay().panel.nowPlayingBar.title, "Demo pianomorv");
@@ -168,7 +168,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! row (0).playButton.playing; }, 1000));
 
     window->click (row (1).playButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && editor->nowPlayingConversionId == guitar; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && processor->player.getPastJob().id == guitar; }));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return row (1).playButton.playing && ! row (0).playButton.playing; }, 1000));
     EXPECT_EQ (overlay().panel.nowPlayingBar.title, "Demo guitarmorv");
 
@@ -193,7 +193,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     window->click (overlay().panel.closeButton);
     EXPECT_FALSE (overlay().isVisible());
     EXPECT_FALSE (processor->playback.playing.load());
-    EXPECT_EQ (editor->nowPlayingConversionId, juce::String());
+    EXPECT_EQ (processor->player.getPastJob().id, juce::String());
     EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
 
     // Drag: "Preparing…" while the file comes, then "Drag again", then the drag of that file.
@@ -367,7 +367,7 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
         hub->releaseHeld();
         runMessageLoopFor (300);
         EXPECT_FALSE (processor->playback.playing.load());
-        EXPECT_EQ (editor->nowPlayingConversionId, juce::String());
+        EXPECT_EQ (processor->player.getPastJob().id, juce::String());
 
         EXPECT_TRUE (! editor->signedIn || processor->playback.getDurationSeconds() == resultLength) << "the current result stays in the player";
 
@@ -394,7 +394,7 @@ TEST_F (HistoryTest, EscapeAndAPressBesideTheCardCloseTheOverlayAndGiveThePlayer
 
         EXPECT_FALSE (overlay().isVisible());
         EXPECT_FALSE (processor->playback.playing.load());
-        EXPECT_EQ (editor->nowPlayingConversionId, juce::String());
+        EXPECT_EQ (processor->player.getPastJob().id, juce::String());
         EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
     }
 }
