@@ -193,6 +193,27 @@ TEST_F (EditorActionsTest, AnUnavailableQuantizedFileFallsBackToRaw)
     EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
 }
 
+TEST_F (EditorActionsTest, AQuantizedFileThePlayerRefusesIsNotShownAsPlaying)
+{
+    processor->session.conversionId = hub->addConversion ("pianomorv");
+    finishJob ("pianomorv");
+    const auto rawLength = processor->playback.getDurationSeconds();
+    // The quantized file is there, but no player can read it.
+    const auto quantized = qx::jobMidiFile (processor->session.conversionId, "transcription", "pianomorv", "-quantized.mid");
+    ASSERT_TRUE (quantized.getParentDirectory().createDirectory());
+    ASSERT_TRUE (quantized.replaceWithText ("MThd but no tracks"));
+    ASSERT_EQ (processor->session.getCachedQuantizedMidiPath(), quantized.getFullPathName());
+
+    editor->selectMidiVariant (true);
+    EXPECT_FALSE (editor->variantToggle.quantized) << "the raw file is what plays";
+    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+    EXPECT_EQ (processor->playback.getDurationSeconds(), rawLength);
+    EXPECT_EQ (editor->pianoRoll.getNotes().size(), 2u);
+
+    editor->togglePlayback();
+    EXPECT_TRUE (processor->playback.playing.load()) << "the raw file still plays";
+}
+
 TEST_F (EditorActionsTest, TheAvatarShowsTheWholeFirstCharacterInUpperCase)
 {
     const struct

@@ -6,6 +6,7 @@
 #include "service/TranscriptionSession.h"
 #include "support/FileTree.h"
 #include "support/LogCapture.h"
+#include "support/MidiFiles.h"
 
 namespace
 {
@@ -397,4 +398,94 @@ TEST_F (HistoryTest, EscapeAndAPressBesideTheCardCloseTheOverlayAndGiveThePlayer
         EXPECT_EQ (processor->player.getPastJob().id, juce::String());
         EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
     }
+}
+
+//==============================================================================
+// What plays has one owner, outside the window.
+
+namespace
+{
+struct PlayingPastJobTest : HistoryTest
+{
+    void SetUp() override
+    {
+        HistoryTest::SetUp();
+        openHistory();
+        ASSERT_TRUE (waitForRows (2));
+        pianoId = conversionIdOf (0);
+        window->click (row (0).playButton);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->player.isPlaying() && processor->player.getPastJob().id == pianoId; }));
+        ASSERT_TRUE (isVisibleInTree (bar()));
+    }
+
+    NowPlayingBarComponent& bar() { return overlay().panel.nowPlayingBar; }
+
+    juce::String pianoId;
+};
+} // namespace
+
+TEST_F (PlayingPastJobTest, AWindowOpenedAgainShowsThePastJobThatPlaysAndCanStopIt)
+{
+    closeEditor();
+    ASSERT_TRUE (processor->playback.playing.load()) << "the preview outlives the window";
+
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (bar()); }, 5000)) << "what plays is shown";
+    EXPECT_EQ (bar().title, "Demo pianomorv");
+    EXPECT_TRUE (processor->playback.playing.load());
+
+    window->click (bar().playPauseButton);
+    EXPECT_FALSE (processor->playback.playing.load());
+}
+
+TEST_F (PlayingPastJobTest, AJobThatEndsMeanwhileTakesThePlayerAndTheBarGoes)
+{
+    finishJob ("bassmorv");
+
+    EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
+    EXPECT_FALSE (isVisibleInTree (bar())) << "the bar no longer names what the engine holds";
+    EXPECT_TRUE (overlay().getNowPlayingId().isEmpty());
+}
+
+TEST_F (PlayingPastJobTest, ASignOutTakesThePastJobOutOfThePlayerForTheNextAccount)
+{
+    window->click (overlay().panel.closeButton);
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    window->click (row (0).playButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->player.isPlaying(); }));
+
+    // A 401 on the list signs out at once, the overlay still open.
+    hub->enqueue ("GET", "/api/user-conversions", 401, "{}");
+    openHistory();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->signedIn; }));
+    EXPECT_FALSE (processor->playback.playing.load());
+
+    storeSignIn();
+    closeEditor();
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    EXPECT_FALSE (isVisibleInTree (bar())) << "no bar from the account before";
+
+    // Nothing of the account before plays from the window either.
+    window->click (bar().playPauseButton);
+    window->click (overlay().panel.closeButton);
+    editor->togglePlayback();
+    EXPECT_FALSE (processor->playback.playing.load());
+}
+
+TEST_F (HistoryTest, AResultTheEngineRefusesDoesNotPlayThePreviousSong)
+{
+    // A transcription with no notes follows the result of SetUp.
+    const auto empty = workFolder.getChildFile ("empty.mid");
+    ASSERT_TRUE (qx::test::writeMidiFile (empty, std::vector<juce::MidiMessage> { juce::MidiMessage::controllerEvent (1, 7, 100) }));
+    processor->session.resultMidiPath = empty.getFullPathName();
+    enterState (State::done);
+    ASSERT_TRUE (isVisibleInTree (editor->transportBar));
+
+    editor->togglePlayback();
+    EXPECT_FALSE (processor->playback.playing.load()) << "the previous job is not played under the new one";
 }
