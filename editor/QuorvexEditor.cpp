@@ -107,6 +107,7 @@ QuorvexEditor::~QuorvexEditor()
     processor.onAppVersionResult = nullptr;
     processor.playback.onOutputUnavailable = nullptr;
     processor.player.onChanged = nullptr;
+    processor.requestWaits.forget (this);
 
     finishLogExports();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PendingInput.h"
+#include "core/RequestWaits.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
 #include "editor/SaveFileDialog.h"
@@ -112,7 +113,8 @@ public:
 
     // History (QuorvexEditorHistory.cpp).
     void openMyTranscriptions();
-    void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady);
+    void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady,
+                           std::function<bool()> stillWanted = {});
     void toggleHistoryPlayback (const qx::ConversionHistoryItem& item);
     void stopHistoryPlayback();
     void showWhatPlays();
@@ -154,7 +156,6 @@ private:
 
     void cancelCaptureIfActive();
     void cancelSession();
-    void endRequestWaits();
     void updatePanelEnablement();
     void closeInstrumentList();
     void endArtifactDownload();
@@ -212,6 +213,8 @@ public:
 
 private:
     int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
+    qx::RequestWaits::Ticket downloadWait = 0;
+    int historyListGeneration = 0; // moves on with every list asked for and every close of the overlay
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

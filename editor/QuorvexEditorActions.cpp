@@ -96,14 +96,15 @@ void QuorvexEditor::handleSignedIn()
 void QuorvexEditor::refreshAccountEmail()
 {
     const auto epoch = authEpoch;
+    const auto ticket = processor.requestWaits.begin (this, {});
     juce::WeakReference<QuorvexEditor> weak (this);
 
-    processor.api.fetchAccountEmail ([weak, epoch] (juce::String email)
+    processor.api.fetchAccountEmail ([weak, epoch, ticket] (juce::String email)
                                      {
                                          auto* editor = weak.get();
 
-                                         if (editor == nullptr || email.isEmpty() || editor->authEpoch != epoch
-                                             || ! editor->processor.auth.isSignedIn)
+                                         if (editor == nullptr || ! editor->processor.requestWaits.end (ticket) || email.isEmpty()
+                                             || editor->authEpoch != epoch || ! editor->processor.auth.isSignedIn)
                                              return;
 
                                          editor->processor.accountEmail = email;
@@ -125,13 +126,21 @@ void QuorvexEditor::checkYoutubeLink (const juce::String& videoId, const juce::S
     youtubeInput.setBusy (true);
     youtubeInput.setMessage (checkingVideoText, false);
 
+    const auto ticket = processor.requestWaits.begin (this, [this]
+    {
+        youtubeInput.setBusy (false);
+
+        if (youtubeInput.getMessage() == checkingVideoText)
+            youtubeInput.setMessage ({}, false);
+    });
+
     juce::WeakReference<QuorvexEditor> weak (this);
 
-    processor.api.fetchYoutubeInfo (videoId, [weak, link] (qx::YoutubeInfoResult result)
+    processor.api.fetchYoutubeInfo (videoId, [weak, link, ticket] (qx::YoutubeInfoResult result)
                                     {
                                         auto* editor = weak.get();
 
-                                        if (editor == nullptr)
+                                        if (editor == nullptr || ! editor->processor.requestWaits.end (ticket))
                                             return;
 
                                         auto& card = editor->youtubeInput;
@@ -206,13 +215,14 @@ void QuorvexEditor::selectMidiVariant (bool quantized)
     }
 
     setBusy (true);
+    const auto ticket = processor.requestWaits.begin (this, [setBusy] { setBusy (false); });
     juce::WeakReference<QuorvexEditor> weak (this);
 
-    processor.session.fetchQuantizedMidi ([weak, showVariant, setBusy] (bool ok, juce::File)
+    processor.session.fetchQuantizedMidi ([weak, showVariant, setBusy, ticket] (bool ok, juce::File)
                                           {
                                               auto* editor = weak.get();
 
-                                              if (editor == nullptr)
+                                              if (editor == nullptr || ! editor->processor.requestWaits.end (ticket))
                                                   return;
 
                                               setBusy (false);

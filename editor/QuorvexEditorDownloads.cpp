@@ -51,6 +51,7 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
         return;
 
     downloadInProgress = true;
+    downloadWait = processor.requestWaits.begin (this, [this] { endArtifactDownload(); });
 
     const ArtifactDownload job { this, downloadGeneration, conversionId, appName, title, qx::formatArtifactKey (format, appName), format, menu };
     auto& api = processor.api;
@@ -67,6 +68,7 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
             return editor->forceSignOut();
 
         editor->downloadInProgress = false;
+        editor->processor.requestWaits.end (editor->downloadWait);
 
         // An answer without bytes would save as an empty file: it is no download.
         if (! result.ok || result.data.isEmpty())
@@ -115,6 +117,7 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
             if (! generated.ok)
             {
                 e->downloadInProgress = false;
+                e->processor.requestWaits.end (e->downloadWait);
                 job.setRow ("Try again", false);
                 e->showTransientStatus (text ("Still generating — try again in a moment"));
                 return;

@@ -13,6 +13,7 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.onClose = [this]
     {
+        ++historyListGeneration;
         historyOverlay.setVisible (false);
         stopHistoryPlayback();
         historyOverlay.hideNowPlaying();
@@ -95,12 +96,20 @@ void QuorvexEditor::openMyTranscriptions()
     accountMenu.setVisible (false);
     resized();
 
-    processor.api.fetchUserConversions ([editor = juce::Component::SafePointer<QuorvexEditor> (this), epoch = authEpoch] (qx::ApiClient::UserConversionsResult result)
+    const auto generation = ++historyListGeneration;
+    const auto ticket = processor.requestWaits.begin (this, [this, generation]
+    {
+        if (historyListGeneration == generation)
+            historyOverlay.setError ("Couldn't load your transcriptions.");
+    });
+
+    processor.api.fetchUserConversions ([editor = juce::Component::SafePointer<QuorvexEditor> (this), epoch = authEpoch, generation, ticket] (qx::ApiClient::UserConversionsResult result)
                                         {
                                             auto* e = editor.getComponent();
 
-                                            // An answer for an account that has since signed out is not this one's.
-                                            if (e == nullptr || e->authEpoch != epoch)
+                                            // An answer for an account that has since signed out, or for a
+                                            // list asked for before the one on screen, is not this one's.
+                                            if (e == nullptr || ! e->processor.requestWaits.end (ticket) || e->authEpoch != epoch)
                                                 return;
 
                                             if (result.status == 401)
@@ -108,6 +117,9 @@ void QuorvexEditor::openMyTranscriptions()
                                                 e->forceSignOut();
                                                 return;
                                             }
+
+                                            if (e->historyListGeneration != generation)
+                                                return;
 
                                             if (result.ok)
                                             {
@@ -120,13 +132,23 @@ void QuorvexEditor::openMyTranscriptions()
                                         });
 }
 
-void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady)
+void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady,
+                                      std::function<bool()> stillWanted)
 {
-    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), onReady] (qx::HistoryMidiFetchResult result)
+    // A cancelled preparation ends as one that brought no file: the row stops saying "Preparing…".
+    const auto ticket = processor.requestWaits.begin (this, [onReady]
+    {
+        if (onReady != nullptr)
+            onReady ({});
+    });
+
+    const auto generation = historyListGeneration;
+
+    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), onReady, stillWanted, ticket, generation] (qx::HistoryMidiFetchResult result)
                           {
                               auto* e = editor.getComponent();
 
-                              if (e == nullptr)
+                              if (e == nullptr || ! e->processor.requestWaits.end (ticket))
                                   return;
 
                               switch (result.outcome)
@@ -139,7 +161,11 @@ void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std
                                       e->forceSignOut();
                                       break;
                                   case qx::HistoryMidiFetchResult::failed:
-                                      e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
+                                      // A failure for a list no longer on screen, or for a press that
+                                      // another one replaced, must not replace what is shown now.
+                                      if (e->historyListGeneration == generation && e->historyOverlay.isVisible()
+                                          && (stillWanted == nullptr || stillWanted()))
+                                          e->historyOverlay.setError (text ("Couldn’t prepare the MIDI."));
                                       break;
                               }
                           });
@@ -162,11 +188,14 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
     // or the user signed out: a late file must not replace the current result.
     const auto request = ++historyPlayRequest;
 
-    fetchHistoryMidi (item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), item, request] (juce::File file)
-                      {
-                          auto* e = editor.getComponent();
+    const juce::Component::SafePointer<QuorvexEditor> self (this);
+    const auto stillWanted = [self, request] { return self != nullptr && request == self->historyPlayRequest; };
 
-                          if (e == nullptr || request != e->historyPlayRequest || ! e->historyOverlay.isVisible() || ! file.existsAsFile())
+    fetchHistoryMidi (item, [self, item, stillWanted] (juce::File file)
+                      {
+                          auto* e = self.getComponent();
+
+                          if (e == nullptr || ! stillWanted() || ! e->historyOverlay.isVisible() || ! file.existsAsFile())
                               return;
 
                           // A file the engine cannot read leaves what played before under its own name.
@@ -177,7 +206,8 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
                           }
 
                           e->processor.player.play();
-                      });
+                      },
+                      stillWanted);
 }
 
 void QuorvexEditor::stopHistoryPlayback()

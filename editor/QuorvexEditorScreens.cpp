@@ -274,7 +274,7 @@ void QuorvexEditor::handleSessionState (State state, const juce::String& message
     // A cancel (ours or the session's own) and a failure from the server cut off every request,
     // so nothing the window waits for will answer.
     if (state == State::idle || state == State::failed)
-        endRequestWaits();
+        processor.requestWaits.endAll();
 
     if (state == State::idle || state == State::uploading || state == State::done)
         captureCard.setStatusText ({});
@@ -398,33 +398,12 @@ void QuorvexEditor::cancelSession()
 {
     // The session's cancel cancels every request of the client too.
     processor.session.cancel();
-    endRequestWaits();
+    processor.requestWaits.endAll();
 }
 
 void QuorvexEditor::cancelAllRequests()
 {
-    processor.api.cancelAll();
-    endRequestWaits();
-}
-
-void QuorvexEditor::endRequestWaits()
-{
-    endArtifactDownload();
-
-    if (youtubeInput.isBusy())
-    {
-        youtubeInput.setBusy (false);
-
-        if (youtubeInput.getMessage() == text ("Checking the video…"))
-            youtubeInput.setMessage ({}, false);
-    }
-
-    if (variantToggle.busy)
-    {
-        variantToggle.busy = false;
-        variantToggle.stopTimer();
-        variantToggle.repaint();
-    }
+    processor.cancelAllRequests();
 }
 
 void QuorvexEditor::forceSignOut()

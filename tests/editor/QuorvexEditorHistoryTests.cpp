@@ -489,3 +489,54 @@ TEST_F (HistoryTest, AResultTheEngineRefusesDoesNotPlayThePreviousSong)
     editor->togglePlayback();
     EXPECT_FALSE (processor->playback.playing.load()) << "the previous job is not played under the new one";
 }
+
+TEST_F (HistoryTest, ACancelOfEveryRequestEndsTheListsAndTheRowsWaits)
+{
+    // The list, held: "Loading…" until the cancel.
+    hub->enqueue ("GET", "/api/user-conversions", FakeHub::Answer { 200, R"({"conversions":[]})", "application/json", 0, true });
+    openHistory();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+    ASSERT_TRUE (visibleTexts (overlay()).contains (utf8 (u8"Loading…")));
+
+    editor->cancelAllRequests();
+    hub->releaseHeld();
+    EXPECT_FALSE (visibleTexts (overlay()).contains (utf8 (u8"Loading…")));
+
+    // A row's MIDI, held: "Preparing…" until the cancel.
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    const auto piano = conversionIdOf (0);
+    qx::jobFolderFor (piano).deleteRecursively();
+    holdDownload (piano, "separatedMidi");
+    dragRow (row (0));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+    ASSERT_EQ (row (0).dragButton.getButtonText(), utf8 (u8"Preparing…"));
+
+    editor->cancelAllRequests();
+    hub->releaseHeld();
+    EXPECT_EQ (row (0).dragButton.getButtonText(), utf8 (u8"⠿ Drag out"));
+    EXPECT_EQ (visibleRows (overlay()).size(), 2u);
+}
+
+TEST_F (HistoryTest, AFailureThatArrivesLateLeavesTheListLoadedMeanwhile)
+{
+    qx::test::LogCapture log;
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    const auto piano = conversionIdOf (0);
+    qx::jobFolderFor (piano).deleteRecursively();
+
+    // The job's MIDI fails, but only once the overlay was closed and its list loaded again.
+    hub->enqueue ("GET", signedUrlPath (piano), FakeHub::Answer { 500, R"({"message":"gone"})", "application/json", 0, true });
+    window->click (row (0).playButton);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    hub->releaseHeld();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return log.contains ("api: download prepare failed"); }));
+    window->pump();
+
+    EXPECT_EQ (visibleRows (overlay()).size(), 2u);
+    EXPECT_FALSE (visibleTexts (overlay()).contains (prepareFailedText));
+}

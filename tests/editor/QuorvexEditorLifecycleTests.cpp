@@ -217,3 +217,19 @@ TEST_F (EditorLifecycleTest, AJobRefusedAsExpiredWhileNoWindowWasOpenSignsOutOnO
     EXPECT_FALSE (editor->errorScreen.isVisible()) << "a clean screen after signing in again";
     EXPECT_TRUE (editor->dropZone.isVisible());
 }
+
+TEST_F (EditorFixture, ASignInDuringTheVersionCheckStillBringsTheUpdateBanner)
+{
+    const std::string newer = R"({"minSupported":"0.20.0","latest":"0.27.0","downloadUrl":"https://orvanel.example/dl"})";
+    hub->enqueue ("GET", "/api/desktop/app-version", FakeHub::Answer { 200, newer, "application/json", 0, true });
+    hub->enqueue ("GET", "/api/desktop/app-version", 200, newer);
+
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+    // The sign-in cancels every request; the check goes out again and answers.
+    signInThroughForm();
+    hub->releaseHeld();
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (editor->updateBanner); }, 5000));
+    EXPECT_EQ (versionChecksOf (*hub), 2u);
+}
