@@ -59,6 +59,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
 
     addChildComponent (termsGate);
     addChildComponent (updateGate);
+    installLayers();
 
     statusLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
     statusLabel.setFont (getSansFont (12.0f, regular));
@@ -113,6 +114,26 @@ QuorvexEditor::~QuorvexEditor()
 }
 
 //==============================================================================
+void QuorvexEditor::installLayers()
+{
+    using Escape = LayerStack::Escape;
+    auto& picker = configPanel.getPicker();
+
+    // The status line ignores the mouse: it is read above whatever the user looks at.
+    statusLabel.setInterceptsMouseClicks (false, false);
+
+    layers.add (&updateBanner, Escape::passes);
+    layers.add (&historyOverlay, Escape::closes, [this] { if (historyOverlay.onClose != nullptr) historyOverlay.onClose(); });
+    layers.add (&overlayLayer, Escape::closes, [&picker] { picker.hideOverlay(); }, [&picker] { return picker.isOverlayOpen(); });
+    layers.add (nullptr, Escape::closes, [this] { accountMenu.setVisible (false); }, [this] { return accountMenu.isVisible(); });
+    layers.add (&formatMenu, Escape::closes, [this] { formatMenu.close(); });
+    layers.add (&onboarding, Escape::stops);
+    layers.add (&termsGate, Escape::stops);
+    layers.add (&updateGate, Escape::stops);
+    layers.add (&statusLabel, Escape::passes);
+    layers.restack();
+}
+
 void QuorvexEditor::installCallbacks()
 {
     installInputCallbacks();

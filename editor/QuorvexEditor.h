@@ -4,6 +4,7 @@
 #include "core/RequestWaits.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/LayerStack.h"
 #include "editor/SaveFileDialog.h"
 #include "editor/formats/FormatMenuComponent.h"
 #include "editor/history/MyTranscriptionsOverlay.h"
@@ -136,6 +137,7 @@ public:
     int contentHeight = 420;
 
 private:
+    void installLayers();
     void installCallbacks();
     void installInputCallbacks();
     void installResultCallbacks();
@@ -214,6 +216,7 @@ public:
 private:
     int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
     qx::RequestWaits::Ticket downloadWait = 0;
+    LayerStack layers;
     int historyListGeneration = 0; // moves on with every list asked for and every close of the overlay
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)

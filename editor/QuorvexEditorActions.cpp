@@ -345,6 +345,7 @@ void QuorvexEditor::handleVersionCheckResult()
     if (belowMinimum)
     {
         updateGate.toFront (true);
+        layers.restack();
     }
     else if (qx::compareVersions (runningVersion, answer.latest) < 0 && ! processor.updateBannerDismissed)
     {

@@ -13,9 +13,13 @@ void QuorvexEditor::openFormatMenu (const juce::String& conversionId, const juce
 
     formatMenu.setAnchor (anchor);
     formatMenu.setVisible (true);
-    formatMenu.toFront (false);
+    layers.restack();
     formatMenu.resized();
     formatMenu.repaint();
+
+    // Its keys first; Escape goes on to the window, which closes the menu before what lies beneath.
+    if (formatMenu.isShowing())
+        formatMenu.grabKeyboardFocus();
 }
 
 // What every step of one download carries: the editor and the menu may be gone by its answer,

@@ -93,6 +93,7 @@ void QuorvexEditor::openMyTranscriptions()
     historyOverlay.setLoading();
     historyOverlay.setVisible (true);
     historyOverlay.toFront (true);
+    layers.restack();
     accountMenu.setVisible (false);
     resized();
 

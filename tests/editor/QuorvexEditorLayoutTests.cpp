@@ -200,3 +200,123 @@ TEST_F (EditorLayoutTest, HidingTheWindowClosesTheInstrumentList)
     editor->setVisible (true);
     EXPECT_FALSE (editor->configPanel.getPicker().isOverlayOpen());
 }
+
+//==============================================================================
+// What lies above the screens.
+
+namespace
+{
+/** A signed-in window with the result of a finished job, whose download menu can open. */
+struct EditorLayersTest : EditorLayoutTest
+{
+    void SetUp() override
+    {
+        EditorLayoutTest::SetUp();
+        hub->seedDemoHistory();
+        processor->session.conversionId = hub->addConversion ("pianomorv");
+        finishJob ("pianomorv");
+    }
+
+    void openHistory()
+    {
+        window->click (editor->avatarButton);
+        clickButton ("My transcriptions");
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return findButton (editor->historyOverlay, "Download") != nullptr; }, 5000));
+    }
+
+    /** The window's pixels where the status line lies, with the line shown and with it hidden. */
+    bool statusLineIsSeen()
+    {
+        editor->showTransientStatus ("Download failed");
+        window->pump();
+        const auto area = editor->statusLabel.getBounds();
+        const auto shown = window->snapshot().getClippedImage (area);
+        editor->statusLabel.setVisible (false);
+        window->pump();
+        const auto hidden = window->snapshot().getClippedImage (area);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != hidden.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    }
+
+    static juce::Button* findButton (const juce::Component& root, const juce::String& name)
+    {
+        return findChild<juce::Button> (root, [&] (juce::Button& b) { return b.getName() == name && b.isShowing(); });
+    }
+};
+} // namespace
+
+TEST_F (EditorLayersTest, EscapeClosesTheFormatMenuBeforeWhatLiesBeneath)
+{
+    // Over a result.
+    window->click (editor->footer.getDownloadButton());
+    ASSERT_TRUE (editor->formatMenu.isVisible());
+    EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (editor->formatMenu.isVisible());
+
+    // Over My transcriptions: the menu first, then the overlay.
+    openHistory();
+    window->click (*findButton (editor->historyOverlay, "Download"));
+    ASSERT_TRUE (editor->formatMenu.isVisible());
+    EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (editor->formatMenu.isVisible());
+    EXPECT_TRUE (editor->historyOverlay.isVisible()) << "the overlay stays under a closed menu";
+    EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (editor->historyOverlay.isVisible());
+}
+
+TEST_F (EditorLayersTest, TheFormatMenuTakesTheKeys)
+{
+    window->click (editor->footer.getDownloadButton());
+    ASSERT_TRUE (editor->formatMenu.isVisible());
+    EXPECT_EQ (editor->formatMenu.getHoverRow(), -1);
+
+    EXPECT_TRUE (window->key (juce::KeyPress::downKey));
+    EXPECT_TRUE (window->key (juce::KeyPress::downKey));
+    EXPECT_EQ (editor->formatMenu.getHoverRow(), 1);
+    EXPECT_TRUE (window->key (juce::KeyPress::upKey));
+    EXPECT_EQ (editor->formatMenu.getHoverRow(), 0);
+
+    // Return downloads the highlighted format, as a click on its row would.
+    EXPECT_TRUE (window->key (juce::KeyPress::returnKey));
+    EXPECT_TRUE (editor->formatMenu.getRows().front().busy || ! editor->formatMenu.isVisible());
+}
+
+TEST_F (EditorLayersTest, TheStatusLineIsSeenAboveTheFormatMenuAndMyTranscriptions)
+{
+    EXPECT_TRUE (statusLineIsSeen()) << "over the result";
+
+    window->click (editor->footer.getDownloadButton());
+    EXPECT_TRUE (statusLineIsSeen()) << "over the format menu";
+    window->key (juce::KeyPress::escapeKey);
+
+    openHistory();
+    EXPECT_TRUE (statusLineIsSeen()) << "over My transcriptions";
+}
+
+TEST_F (EditorLayersTest, TheUpdateBannerLiesBeneathTheAccountMenu)
+{
+    processor->cachedAppVersion = qx::AppVersionResult { true, "0.20.0", "0.27.0", "https://orvanel.example/dl" };
+    editor->handleVersionCheckResult();
+    ASSERT_TRUE (editor->updateBanner.isVisible());
+
+    window->click (editor->avatarButton);
+    ASSERT_TRUE (editor->accountMenu.isVisible());
+
+    // Every point of the banner that the menu's panel covers belongs to the menu.
+    auto* panel = editor->accountMenu.getChildComponent (0);
+    ASSERT_NE (panel, nullptr);
+    const auto panelArea = editor->getLocalArea (panel->getParentComponent(), panel->getBounds());
+    const auto overlap = panelArea.getIntersection (editor->updateBanner.getBounds());
+    ASSERT_FALSE (overlap.isEmpty());
+
+    for (const auto p : { overlap.getTopLeft(), overlap.getCentre(), overlap.getBottomRight() - juce::Point<int> (1, 1) })
+    {
+        auto* hit = window->componentAt (p);
+        EXPECT_TRUE (hit == &editor->accountMenu || editor->accountMenu.isParentOf (hit)) << "at " << p.toString();
+    }
+}
