@@ -162,8 +162,10 @@ void QuorvexEditor::installCallbacks()
         const auto keptMode = processor.options.inputMode;
         processor.options = configPanel.getOptions();
         processor.options.inputMode = keptMode;
-        updateContentHeight();
-        resized();
+
+        // Another instrument may have another flow: the band has no mode step.
+        updateInputArea();
+        updateFooter();
     };
 
     configPanel.onLayoutChanged = [this]

@@ -6,6 +6,7 @@
 #include "editor/account/AccountMenuComponent.h"
 #include "editor/LayerStack.h"
 #include "editor/SaveFileDialog.h"
+#include "editor/ScreenPlan.h"
 #include "editor/formats/FormatMenuComponent.h"
 #include "editor/history/MyTranscriptionsOverlay.h"
 #include "editor/results/DragOutCardComponent.h"
@@ -145,7 +146,9 @@ private:
     void installHistoryCallbacks();
     void resyncWithProcessor();
 
-    // The facts every screen rule reads.
+    // The facts every screen rule reads, and the plan the rules make of them.
+    ScreenFacts screenFacts() const;
+    ScreenPlan screenPlan() const;
     qx::TranscriptionSession::State sessionState() const;
     bool hasInput() const;
     int inputMode() const;
@@ -154,7 +157,6 @@ private:
     bool isInputPending() const;
     bool isInputPhase() const;
     bool isResultShown() const;
-    bool isSourceChoice() const;
 
     void cancelCaptureIfActive();
     void cancelSession();
