@@ -11,7 +11,11 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
       login (p.auth),
       dropZone (p.session),
       captureCard (p.capture),
-      transportBar (p.playback)
+      transportBar (p.playback),
+      downloads (p.api, p.requestWaits, formatMenu,
+                 { [this] (const juce::String& status) { showTransientStatus (status); },
+                   [this] { forceSignOut(); },
+                   [] { return defaultSaveFolder(); } })
 {
     launchSplash.statusText = text ("Starting…");
     resultTitleRow.setInterceptsMouseClicks (false, false);

@@ -7,6 +7,7 @@
 #include "editor/LayerStack.h"
 #include "editor/SaveFileDialog.h"
 #include "editor/ScreenPlan.h"
+#include "editor/formats/ArtifactDownloadFlow.h"
 #include "editor/formats/FormatMenuComponent.h"
 #include "editor/history/MyTranscriptionsOverlay.h"
 #include "editor/results/DragOutCardComponent.h"
@@ -123,8 +124,6 @@ public:
 
     // Downloads (QuorvexEditorDownloads.cpp).
     void openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor);
-    void beginArtifactDownload (const juce::String& conversionId, const juce::String& appName, const juce::String& title, qx::Format format, FormatMenuComponent* menu);
-    void saveArtifactBytes (const juce::MemoryBlock& data, const juce::String& title, const juce::String& appName, qx::Format format);
 
     // Log export (QuorvexEditorLogExport.cpp).
     void beginLogExport();
@@ -162,12 +161,9 @@ private:
     void cancelSession();
     void updatePanelEnablement();
     void closeInstrumentList();
-    void endArtifactDownload();
     void finishLogExports();
     void deletePendingCapture();
     double playbackSeconds() const;
-
-    struct ArtifactDownload;
 
     QuorvexProcessor& processor;
     juce::ColourGradient background;
@@ -212,12 +208,9 @@ public:
     UpdateGateComponent updateGate;
     qx::SaveFileDialog logExportChooser;
     juce::ThreadPool workerPool { 1 };
-    qx::SaveFileDialog artifactChooser;
-    bool downloadInProgress = false;
+    ArtifactDownloadFlow downloads;
 
 private:
-    int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
-    qx::RequestWaits::Ticket downloadWait = 0;
     LayerStack layers;
     int historyListGeneration = 0; // moves on with every list asked for and every close of the overlay
 
