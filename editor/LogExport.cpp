@@ -51,12 +51,15 @@ bool addLogEntry (juce::ZipFile::Builder& zip, const juce::File& file, const juc
 }
 } // namespace
 
-bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report)
+bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report,
+                      const std::atomic<bool>* abandon)
 {
+    const auto abandoned = [abandon] { return abandon != nullptr && abandon->load(); };
+
     juce::ZipFile::Builder zip;
     const auto rotated = currentLog.getSiblingFile (currentLog.getFileName() + ".1");
 
-    if (! addLogEntry (zip, rotated, "orvanel.log.1") || ! addLogEntry (zip, currentLog, "orvanel.log"))
+    if (! addLogEntry (zip, rotated, "orvanel.log.1") || abandoned() || ! addLogEntry (zip, currentLog, "orvanel.log") || abandoned())
         return false;
 
     zip.addEntry (new juce::MemoryInputStream (report.toRawUTF8(), report.getNumBytesAsUTF8(), true),
@@ -66,7 +69,7 @@ bool writeLogArchive (const juce::File& destination, const juce::File& currentLo
 
     juce::MemoryOutputStream archive;
 
-    if (! zip.writeToStream (archive, nullptr))
+    if (! zip.writeToStream (archive, nullptr) || abandoned())
         return false;
 
     return writeFileSafely (destination, archive.getData(), archive.getDataSize());

@@ -12,6 +12,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
       dropZone (p.session),
       captureCard (p.capture),
       transportBar (p.playback),
+      logExport ([this] { return buildSupportReport(); }, [this] (const juce::String& status) { showTransientStatus (status); }),
       downloads (p.api, p.requestWaits, formatMenu,
                  { [this] (const juce::String& status) { showTransientStatus (status); },
                    [this] { forceSignOut(); },
@@ -52,7 +53,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
             onboarding.setVisible (true);
     };
     accountMenu.onLogOut = [this] { forceSignOut(); };
-    accountMenu.onExportLogs = [this] { beginLogExport(); };
+    accountMenu.onExportLogs = [this] { logExport.begin (defaultSaveFolder()); };
     accountMenu.setVersionText (AccountMenuComponent::versionText (qx::loadAppSettings()));
 
     addChildComponent (updateBanner);
@@ -113,8 +114,6 @@ QuorvexEditor::~QuorvexEditor()
     processor.playback.onOutputUnavailable = nullptr;
     processor.player.onChanged = nullptr;
     processor.requestWaits.forget (this);
-
-    finishLogExports();
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
 #include "editor/LayerStack.h"
+#include "editor/LogExportFlow.h"
 #include "editor/SaveFileDialog.h"
 #include "editor/ScreenPlan.h"
 #include "editor/formats/ArtifactDownloadFlow.h"
@@ -126,8 +127,6 @@ public:
     void openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor);
 
     // Log export (QuorvexEditorLogExport.cpp).
-    void beginLogExport();
-    void exportLogsTo (const juce::File& destination);
     juce::String buildSupportReport() const;
 
     //==============================================================================
@@ -161,7 +160,6 @@ private:
     void cancelSession();
     void updatePanelEnablement();
     void closeInstrumentList();
-    void finishLogExports();
     void deletePendingCapture();
     double playbackSeconds() const;
 
@@ -206,8 +204,7 @@ public:
     OnboardingOverlayComponent onboarding;
     MyTranscriptionsOverlay historyOverlay;
     UpdateGateComponent updateGate;
-    qx::SaveFileDialog logExportChooser;
-    juce::ThreadPool workerPool { 1 };
+    LogExportFlow logExport;
     ArtifactDownloadFlow downloads;
 
 private:

@@ -214,3 +214,34 @@ TEST_F (LogExportTest, AnExportDialogClosedWithTheWindowDoesNothing)
     runMessageLoopFor (100);
     EXPECT_FALSE (workFolder.getChildFile ("late.zip").exists());
 }
+
+TEST_F (LogExportTest, ClosingTheWindowOnAStuckExportWaitsABoundedTimeAndLeavesNoTemporaryFile)
+{
+    // A packing that does not end by itself (a disk that hangs): it writes beside the
+    // destination, as the safe write does, and gives up only when abandoned.
+    std::atomic<bool> started { false };
+    editor->logExport.setWriter ([&started] (const juce::File& destination, const juce::File&, const juce::String&, const std::atomic<bool>& abandon)
+    {
+        juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
+        temporary.getFile().replaceWithText ("half an archive");
+        started = true;
+
+        for (int i = 0; i < 3000 && ! abandon.load(); ++i)
+            juce::Thread::sleep (10);
+
+        return false;
+    });
+
+    const auto archive = workFolder.getChildFile ("Orvanel-logs.zip");
+    chooseExport();
+    chooser.answerLast (archive);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return started.load(); }));
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    closeEditor();
+    const auto closedAfterMs = juce::Time::getMillisecondCounterHiRes() - closing;
+
+    EXPECT_LT (closedAfterMs, LogExportFlow::closeWaitMs + 2000.0) << "one bounded wait, not two";
+    EXPECT_FALSE (archive.exists());
+    EXPECT_EQ (workFolder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file left";
+}
