@@ -31,12 +31,12 @@ TEST_F (EditorActionsTest, ANewInputAlwaysStartsAtTheInstrumentStep)
 {
     dropFile ("first.wav");
     clickButton ("Continue");
-    ASSERT_EQ (editor->stepper.getStep(), ConfigStep::mode);
+    ASSERT_EQ (ui().stepper.getStep(), ConfigStep::mode);
 
-    editor->loadInput (writeAudio ("second.wav"), "second", qx::PendingInput::dropped);
-    EXPECT_EQ (editor->stepper.getStep(), ConfigStep::instrument);
+    ui().loadInput (writeAudio ("second.wav"), "second", qx::PendingInput::dropped);
+    EXPECT_EQ (ui().stepper.getStep(), ConfigStep::instrument);
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
-    EXPECT_EQ (editor->loadedCard.getDisplayName(), "second");
+    EXPECT_EQ (ui().loadedCard.getDisplayName(), "second");
 }
 
 TEST_F (EditorActionsTest, FileTitlesDropOnlyTheLastExtension)
@@ -62,11 +62,11 @@ TEST_F (EditorActionsTest, TheTermsGateComesBeforeTheFirstJobOnly)
     dropFile();
     clickButton ("Continue");
     clickButton ("Transcribe the full track");
-    ASSERT_TRUE (isVisibleInTree (editor->termsGate));
-    EXPECT_FALSE (findButton (editor->termsGate, "Agree")->isEnabled());
+    ASSERT_TRUE (isVisibleInTree (ui().termsGate));
+    EXPECT_FALSE (findButton (ui().termsGate, "Agree")->isEnabled());
 
     clickButton ("Disagree");
-    EXPECT_FALSE (editor->termsGate.isVisible());
+    EXPECT_FALSE (ui().termsGate.isVisible());
     EXPECT_TRUE (processor->pendingInput.hasInput) << "the input stays";
     EXPECT_EQ (processor->session.state, State::idle);
     EXPECT_FALSE (qx::loadAppSettings().termsAccepted);
@@ -76,7 +76,7 @@ TEST_F (EditorActionsTest, AnInputIsIgnoredWhileAJobRunsAndCancelsAFinishedOne)
 {
     dropFile();
     enterState (State::uploading);
-    editor->loadInput (writeAudio ("late.wav"), "late", qx::PendingInput::dropped);
+    ui().loadInput (writeAudio ("late.wav"), "late", qx::PendingInput::dropped);
     EXPECT_FALSE (processor->pendingInput.hasInput);
     EXPECT_EQ (footerMode(), FooterMode::busy);
 
@@ -85,9 +85,9 @@ TEST_F (EditorActionsTest, AnInputIsIgnoredWhileAJobRunsAndCancelsAFinishedOne)
     window->key (juce::KeyPress::spaceKey);
     ASSERT_TRUE (processor->playback.playing.load());
 
-    editor->loadInput (writeAudio ("next.wav"), "next", qx::PendingInput::dropped);
+    ui().loadInput (writeAudio ("next.wav"), "next", qx::PendingInput::dropped);
     EXPECT_EQ (processor->session.state, State::idle);
-    EXPECT_FALSE (editor->pianoRoll.isVisible());
+    EXPECT_FALSE (ui().pianoRoll.isVisible());
     EXPECT_FALSE (processor->playback.playing.load());
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
 }
@@ -107,9 +107,9 @@ TEST_F (EditorActionsTest, FailuresGetTheirTitlesAndTryAgainLoadsTheSameFile)
     {
         SCOPED_TRACE (c.text);
         enterState (State::failed, QuorvexEditor::text (c.text));
-        EXPECT_TRUE (isVisibleInTree (editor->errorScreen));
-        EXPECT_EQ (editor->errorScreen.title, c.title);
-        EXPECT_EQ (editor->errorScreen.message, QuorvexEditor::text (c.text));
+        EXPECT_TRUE (isVisibleInTree (ui().errorScreen));
+        EXPECT_EQ (ui().errorScreen.title, c.title);
+        EXPECT_EQ (ui().errorScreen.message, QuorvexEditor::text (c.text));
         EXPECT_EQ (footerMode(), FooterMode::failed);
     }
 
@@ -135,9 +135,9 @@ TEST_F (EditorActionsTest, TheCaptureCardMessageSurvivesOnlyAFailure)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (qx::TranscriptionSession::stateName (c.state));
-        editor->captureCard.setStatusText ("Earlier message");
+        ui().captureCard.setStatusText ("Earlier message");
         enterState (c.state);
-        EXPECT_EQ (editor->captureCard.getStatusText().isNotEmpty(), c.kept);
+        EXPECT_EQ (ui().captureCard.getStatusText().isNotEmpty(), c.kept);
     }
 }
 
@@ -145,20 +145,20 @@ TEST_F (EditorActionsTest, EveryCancelEndsTheWindowsWaitsForAnswers)
 {
     selectTab (qx::youtube);
     hub->enqueue ("GET", "/api/youtube-video-info", FakeHub::Answer { 200, R"({"found":true})", "application/json", 0, true });
-    editor->checkYoutubeLink ("aaaaaaaaaaa", "https://youtu.be/aaaaaaaaaaa");
-    ASSERT_TRUE (editor->youtubeInput.isBusy());
+    ui().checkYoutubeLink ("aaaaaaaaaaa", "https://youtu.be/aaaaaaaaaaa");
+    ASSERT_TRUE (ui().youtubeInput.isBusy());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
 
     // A sign-in cancels every request: the card must not wait for an answer that never comes.
-    editor->handleSignedIn();
-    EXPECT_FALSE (editor->youtubeInput.isBusy());
-    EXPECT_TRUE (editor->youtubeInput.getMessage().isEmpty());
+    ui().handleSignedIn();
+    EXPECT_FALSE (ui().youtubeInput.isBusy());
+    EXPECT_TRUE (ui().youtubeInput.getMessage().isEmpty());
     hub->releaseHeld();
 
     // The next check goes out and answers.
-    editor->checkYoutubeLink ("bbbbbbbbbbb", "https://youtu.be/bbbbbbbbbbb");
+    ui().checkYoutubeLink ("bbbbbbbbbbb", "https://youtu.be/bbbbbbbbbbb");
     ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
-    EXPECT_EQ (editor->loadedCard.getDisplayName(), "Stand-in video bbbbbbbbbbb");
+    EXPECT_EQ (ui().loadedCard.getDisplayName(), "Stand-in video bbbbbbbbbbb");
 }
 
 TEST_F (EditorActionsTest, ACancelledQuantizedFetchLeavesTheToggleOnRaw)
@@ -168,15 +168,15 @@ TEST_F (EditorActionsTest, ACancelledQuantizedFetchLeavesTheToggleOnRaw)
     hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString() + "/dl-signed-url",
                   FakeHub::Answer { 200, "{}", "application/json", 0, true });
 
-    editor->selectMidiVariant (true);
-    ASSERT_TRUE (editor->variantToggle.busy);
-    EXPECT_TRUE (editor->variantToggle.isTimerRunning()) << "the spinner turns";
+    ui().selectMidiVariant (true);
+    ASSERT_TRUE (ui().variantToggle.busy);
+    EXPECT_TRUE (ui().variantToggle.isTimerRunning()) << "the spinner turns";
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
 
-    editor->cancelAllRequests();
-    EXPECT_FALSE (editor->variantToggle.busy);
-    EXPECT_FALSE (editor->variantToggle.isTimerRunning());
-    EXPECT_FALSE (editor->variantToggle.quantized);
+    ui().cancelAllRequests();
+    EXPECT_FALSE (ui().variantToggle.busy);
+    EXPECT_FALSE (ui().variantToggle.isTimerRunning());
+    EXPECT_FALSE (ui().variantToggle.quantized);
     hub->releaseHeld();
 }
 
@@ -186,11 +186,11 @@ TEST_F (EditorActionsTest, AnUnavailableQuantizedFileFallsBackToRaw)
     finishJob ("pianomorv");
     hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString() + "/dl-signed-url", 500, R"({"message":"none"})");
 
-    editor->selectMidiVariant (true);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->variantToggle.busy; }));
-    EXPECT_FALSE (editor->variantToggle.quantized);
-    EXPECT_TRUE (isVisibleInTree (editor->statusLabel));
-    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+    ui().selectMidiVariant (true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().variantToggle.busy; }));
+    EXPECT_FALSE (ui().variantToggle.quantized);
+    EXPECT_TRUE (isVisibleInTree (ui().statusLabel));
+    EXPECT_EQ (ui().statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
 }
 
 TEST_F (EditorActionsTest, AQuantizedFileThePlayerRefusesIsNotShownAsPlaying)
@@ -204,13 +204,13 @@ TEST_F (EditorActionsTest, AQuantizedFileThePlayerRefusesIsNotShownAsPlaying)
     ASSERT_TRUE (quantized.replaceWithText ("MThd but no tracks"));
     ASSERT_EQ (processor->session.getCachedQuantizedMidiPath(), quantized.getFullPathName());
 
-    editor->selectMidiVariant (true);
-    EXPECT_FALSE (editor->variantToggle.quantized) << "the raw file is what plays";
-    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+    ui().selectMidiVariant (true);
+    EXPECT_FALSE (ui().variantToggle.quantized) << "the raw file is what plays";
+    EXPECT_EQ (ui().statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
     EXPECT_EQ (processor->playback.getDurationSeconds(), rawLength);
-    EXPECT_EQ (editor->pianoRoll.getNotes().size(), 2u);
+    EXPECT_EQ (ui().pianoRoll.getNotes().size(), 2u);
 
-    editor->togglePlayback();
+    ui().togglePlayback();
     EXPECT_TRUE (processor->playback.playing.load()) << "the raw file still plays";
 }
 
@@ -226,8 +226,8 @@ TEST_F (EditorActionsTest, TheAvatarShowsTheWholeFirstCharacterInUpperCase)
     {
         SCOPED_TRACE (c.email);
         processor->accountEmail = juce::String::fromUTF8 (c.email);
-        editor->updateAccountUi();
-        EXPECT_EQ (editor->avatarButton.getButtonText(), juce::String::fromUTF8 (c.initial));
+        ui().updateAccountUi();
+        EXPECT_EQ (ui().avatarButton.getButtonText(), juce::String::fromUTF8 (c.initial));
     }
 }
 
@@ -238,27 +238,27 @@ TEST_F (EditorActionsTest, AnEmailAnswerFromAnEarlierSignInIsDropped)
 
     hub->enqueue ("GET", "/api/user-find-one", FakeHub::Answer { 200, R"({"email":"old@orvanel.example"})", "application/json", 0, true });
     processor->accountEmail.clear();
-    editor->updateAccountUi();
-    editor->refreshAccountEmail();
+    ui().updateAccountUi();
+    ui().refreshAccountEmail();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
 
     // Signed out and in again meanwhile.
-    ++editor->authEpoch;
+    ++ui().authEpoch;
     hub->releaseHeld();
     runMessageLoopFor (300);
     EXPECT_TRUE (processor->accountEmail.isEmpty());
-    EXPECT_EQ (editor->avatarButton.getButtonText(), "?");
+    EXPECT_EQ (ui().avatarButton.getButtonText(), "?");
 }
 
 TEST_F (EditorActionsTest, NoAudioOutputIsSaidOnTheStatusLine)
 {
     finishJob ("pianomorv");
     processor->sampleRate = 0.0;
-    editor->togglePlayback();
+    ui().togglePlayback();
     EXPECT_FALSE (processor->playback.playing.load());
-    EXPECT_TRUE (isVisibleInTree (editor->statusLabel));
-    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("No audio output — check your audio settings"));
-    EXPECT_EQ (editor->statusLabel.getBottom(), editor->footer.getY());
+    EXPECT_TRUE (isVisibleInTree (ui().statusLabel));
+    EXPECT_EQ (ui().statusLabel.getText(), QuorvexEditor::text ("No audio output — check your audio settings"));
+    EXPECT_EQ (ui().statusLabel.getBottom(), ui().footer.getY());
 }
 
 TEST_F (EditorActionsTest, SavedFilesGoToTheDesktopOrHome)

@@ -39,20 +39,20 @@ struct HistoryTest : EditorFixture
         hub->seedDemoHistory();
         storeSignIn();
         openEditor();
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
         finishJob ("bassmorv");
         resultLength = processor->playback.getDurationSeconds();
         ASSERT_GT (resultLength, 0.0);
     }
 
-    MyTranscriptionsOverlay& overlay() { return editor->historyOverlay; }
+    MyTranscriptionsOverlay& overlay() { return ui().historyOverlay; }
 
     void openHistory()
     {
         if (overlay().isVisible())
             window->click (overlay().panel.closeButton);
 
-        window->click (editor->avatarButton);
+        window->click (ui().avatarButton);
         clickButton ("My transcriptions");
     }
 
@@ -98,7 +98,7 @@ struct HistoryTest : EditorFixture
 
     int menuCount()
     {
-        auto* item = findChild<AccountMenuComponent::ItemButton> (editor->accountMenu, [] (auto& b) { return b.getButtonText() == "My transcriptions"; });
+        auto* item = findChild<AccountMenuComponent::ItemButton> (ui().accountMenu, [] (auto& b) { return b.getButtonText() == "My transcriptions"; });
         return item != nullptr ? item->count : -2;
     }
 
@@ -113,7 +113,7 @@ struct HistoryTest : EditorFixture
         storeSignIn();
         closeEditor();
         openEditor();
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
         finishJob ("bassmorv");
     }
 
@@ -133,7 +133,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     qx::test::ExternalDragRecorder drags;
 
     openHistory();
-    EXPECT_FALSE (editor->accountMenu.isVisible());
+    EXPECT_FALSE (ui().accountMenu.isVisible());
     EXPECT_TRUE (isVisibleInTree (overlay()));
     ASSERT_TRUE (waitForRows (2));
     EXPECT_EQ (qx::test::rowTitles (overlay()), juce::StringArray ({ "Demo pianomorv", "Demo guitarmorv" }));
@@ -231,16 +231,16 @@ TEST_F (HistoryTest, ARowsDownloadOpensTheFormatMenuCentredOverTheOverlay)
     window->click (row (1).downloadButton);
     window->pump();
 
-    ASSERT_TRUE (isVisibleInTree (editor->formatMenu));
+    ASSERT_TRUE (isVisibleInTree (ui().formatMenu));
     EXPECT_TRUE (overlay().isVisible());
-    const auto panel = editor->formatMenu.getPanel() + editor->formatMenu.getPosition();
+    const auto panel = ui().formatMenu.getPanel() + ui().formatMenu.getPosition();
     EXPECT_NEAR (panel.getCentreX(), editor->getWidth() / 2, 1);
     EXPECT_NEAR (panel.getCentreY(), editor->getHeight() / 2, 1);
     EXPECT_TRUE (log.contains ("history: format menu (conv " + id + ")"));
 
     // The menu lies over the overlay: a press on its panel reaches the menu.
     auto* hit = window->componentAt (window->pointIn (*editor, panel.getCentre()));
-    EXPECT_TRUE (hit == &editor->formatMenu || editor->formatMenu.isParentOf (hit));
+    EXPECT_TRUE (hit == &ui().formatMenu || ui().formatMenu.isParentOf (hit));
 }
 
 TEST_F (HistoryTest, IdentifiersThatAreNoPlainNamesWriteNothingAndShowTheError)
@@ -281,7 +281,7 @@ TEST_F (HistoryTest, OtherListFailuresShowTheErrorState)
     hub->enqueue ("GET", "/api/user-conversions", 500, "{}");
     openHistory();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return visibleTexts (overlay()).contains ("Couldn't load your transcriptions."); }));
-    EXPECT_TRUE (editor->signedIn);
+    EXPECT_TRUE (ui().signedIn);
 }
 
 TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)
@@ -290,7 +290,7 @@ TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)
     {
         SCOPED_TRACE (onTheList ? "the list" : "the MIDI file");
 
-        if (! editor->signedIn)
+        if (! ui().signedIn)
             signInAgain();
 
         // A job is running when the answer comes.
@@ -313,11 +313,11 @@ TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)
             window->click (guitar.playButton);
         }
 
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->signedIn; }));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().signedIn; }));
         window->pump();
-        EXPECT_TRUE (isVisibleInTree (editor->login));
+        EXPECT_TRUE (isVisibleInTree (ui().login));
         EXPECT_FALSE (overlay().isVisible());
-        EXPECT_FALSE (editor->accountMenu.isVisible());
+        EXPECT_FALSE (ui().accountMenu.isVisible());
         EXPECT_FALSE (tokenStored());
         EXPECT_EQ (processor->session.state, State::idle) << "the running job is cancelled";
         EXPECT_FALSE (processor->playback.playing.load());
@@ -330,7 +330,7 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
     {
         SCOPED_TRACE (how);
 
-        if (! editor->signedIn)
+        if (! ui().signedIn)
             signInAgain();
 
         openHistory();
@@ -361,7 +361,7 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
         }
         else
         {
-            window->click (editor->avatarButton);
+            window->click (ui().avatarButton);
             clickButton ("Log out");
         }
 
@@ -370,7 +370,7 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
         EXPECT_FALSE (processor->playback.playing.load());
         EXPECT_EQ (processor->player.getPastJob().id, juce::String());
 
-        EXPECT_TRUE (! editor->signedIn || processor->playback.getDurationSeconds() == resultLength) << "the current result stays in the player";
+        EXPECT_TRUE (! ui().signedIn || processor->playback.getDurationSeconds() == resultLength) << "the current result stays in the player";
 
         if (overlay().isVisible())
             window->click (overlay().panel.closeButton);
@@ -430,7 +430,7 @@ TEST_F (PlayingPastJobTest, AWindowOpenedAgainShowsThePastJobThatPlaysAndCanStop
     ASSERT_TRUE (processor->playback.playing.load()) << "the preview outlives the window";
 
     openEditor();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
     ASSERT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (bar()); }, 5000)) << "what plays is shown";
     EXPECT_EQ (bar().title, "Demo pianomorv");
     EXPECT_TRUE (processor->playback.playing.load());
@@ -459,13 +459,13 @@ TEST_F (PlayingPastJobTest, ASignOutTakesThePastJobOutOfThePlayerForTheNextAccou
     // A 401 on the list signs out at once, the overlay still open.
     hub->enqueue ("GET", "/api/user-conversions", 401, "{}");
     openHistory();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->signedIn; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().signedIn; }));
     EXPECT_FALSE (processor->playback.playing.load());
 
     storeSignIn();
     closeEditor();
     openEditor();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
     openHistory();
     ASSERT_TRUE (waitForRows (2));
     EXPECT_FALSE (isVisibleInTree (bar())) << "no bar from the account before";
@@ -473,7 +473,7 @@ TEST_F (PlayingPastJobTest, ASignOutTakesThePastJobOutOfThePlayerForTheNextAccou
     // Nothing of the account before plays from the window either.
     window->click (bar().playPauseButton);
     window->click (overlay().panel.closeButton);
-    editor->togglePlayback();
+    ui().togglePlayback();
     EXPECT_FALSE (processor->playback.playing.load());
 }
 
@@ -484,9 +484,9 @@ TEST_F (HistoryTest, AResultTheEngineRefusesDoesNotPlayThePreviousSong)
     ASSERT_TRUE (qx::test::writeMidiFile (empty, std::vector<juce::MidiMessage> { juce::MidiMessage::controllerEvent (1, 7, 100) }));
     processor->session.resultMidiPath = empty.getFullPathName();
     enterState (State::done);
-    ASSERT_TRUE (isVisibleInTree (editor->transportBar));
+    ASSERT_TRUE (isVisibleInTree (ui().transportBar));
 
-    editor->togglePlayback();
+    ui().togglePlayback();
     EXPECT_FALSE (processor->playback.playing.load()) << "the previous job is not played under the new one";
 }
 
@@ -498,7 +498,7 @@ TEST_F (HistoryTest, ACancelOfEveryRequestEndsTheListsAndTheRowsWaits)
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
     ASSERT_TRUE (visibleTexts (overlay()).contains (utf8 (u8"Loading…")));
 
-    editor->cancelAllRequests();
+    ui().cancelAllRequests();
     hub->releaseHeld();
     EXPECT_FALSE (visibleTexts (overlay()).contains (utf8 (u8"Loading…")));
 
@@ -512,7 +512,7 @@ TEST_F (HistoryTest, ACancelOfEveryRequestEndsTheListsAndTheRowsWaits)
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
     ASSERT_EQ (row (0).dragButton.getButtonText(), utf8 (u8"Preparing…"));
 
-    editor->cancelAllRequests();
+    ui().cancelAllRequests();
     hub->releaseHeld();
     EXPECT_EQ (row (0).dragButton.getButtonText(), utf8 (u8"⠿ Drag out"));
     EXPECT_EQ (visibleRows (overlay()).size(), 2u);

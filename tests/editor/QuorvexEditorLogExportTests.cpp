@@ -29,14 +29,14 @@ struct LogExportTest : EditorFixture
 
     void chooseExport()
     {
-        window->click (editor->avatarButton);
+        window->click (ui().avatarButton);
         window->pump();
         clickButton (utf8 ("Export logs\xe2\x80\xa6"));
     }
 
     bool waitForStatus (const juce::String& text)
     {
-        return runMessageLoopUntil ([&] { return editor->statusLabel.isVisible() && editor->statusLabel.getText() == text; }, 10000);
+        return runMessageLoopUntil ([&] { return ui().statusLabel.isVisible() && ui().statusLabel.getText() == text; }, 10000);
     }
 
     struct Entry
@@ -75,7 +75,7 @@ TEST_F (LogExportTest, TheAccountMenuExportsTheLogAndAReportWithoutTokenOrEmail)
 {
     // What the log already holds: a sign-in typed into the form, and the account's e-mail
     // fetched for the menu.
-    window->click (editor->avatarButton);
+    window->click (ui().avatarButton);
     clickButton ("Log out");
     signInThroughForm();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->accountEmail.isNotEmpty(); }, 10000));
@@ -176,11 +176,11 @@ TEST_F (LogExportTest, AnExportThatCannotBeWrittenLeavesTheOldArchiveAndSaysSo)
 
 TEST_F (LogExportTest, SignedOutTheReportSaysSo)
 {
-    window->click (editor->avatarButton);
+    window->click (ui().avatarButton);
     clickButton ("Log out");
-    ASSERT_TRUE (isVisibleInTree (editor->login));
+    ASSERT_TRUE (isVisibleInTree (ui().login));
 
-    const auto report = editor->buildSupportReport();
+    const auto report = ui().buildSupportReport();
     EXPECT_TRUE (report.contains ("\naccountId: \n"));
     EXPECT_TRUE (report.contains ("\nconnectionState: signed out\n"));
 }
@@ -203,7 +203,7 @@ TEST_F (LogExportTest, ClosingTheWindowDuringAnExportStillWritesTheArchiveAndSho
 
     openEditor();
     window->pump();
-    EXPECT_FALSE (editor->statusLabel.isVisible());
+    EXPECT_FALSE (ui().statusLabel.isVisible());
 }
 
 TEST_F (LogExportTest, AnExportDialogClosedWithTheWindowDoesNothing)
@@ -220,7 +220,7 @@ TEST_F (LogExportTest, ClosingTheWindowOnAStuckExportWaitsABoundedTimeAndLeavesN
     // A packing that does not end by itself (a disk that hangs): it writes beside the
     // destination, as the safe write does, and gives up only when abandoned.
     std::atomic<bool> started { false };
-    editor->logExport.setWriter ([&started] (const juce::File& destination, const juce::File&, const juce::String&, const std::atomic<bool>& abandon)
+    ui().logExport.setWriter ([&started] (const juce::File& destination, const juce::File&, const juce::String&, const std::atomic<bool>& abandon)
     {
         juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
         temporary.getFile().replaceWithText ("half an archive");

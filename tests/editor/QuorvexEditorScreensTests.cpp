@@ -109,7 +109,7 @@ TEST_F (ScreenRulesTest, EachScreenShowsItsChildrenAndFooterMode)
         if (c.signedIn)
         {
             EXPECT_EQ (footerMode(), c.footer);
-            EXPECT_EQ (editor->footer.isBackShown(), c.back);
+            EXPECT_EQ (ui().footer.isBackShown(), c.back);
         }
 
         processor->capture.cancel();
@@ -125,11 +125,11 @@ TEST_F (ScreenRulesTest, AnotherInstrumentAfterTheFileBringsItsOwnFlow)
     openEditor();
     dropFile();
     ASSERT_EQ (footerMode(), FooterMode::readyToTranscribe);
-    ASSERT_TRUE (editor->stepper.isBandInstrument());
+    ASSERT_TRUE (ui().stepper.isBandInstrument());
 
     const auto pick = [this] (const juce::String& name)
     {
-        auto& picker = editor->configPanel.getPicker();
+        auto& picker = ui().configPanel.getPicker();
         window->click (picker);
         ASSERT_TRUE (picker.isOverlayOpen());
         auto* row = qx::test::findButton (*picker.getOverlay(), name);
@@ -143,7 +143,7 @@ TEST_F (ScreenRulesTest, AnotherInstrumentAfterTheFileBringsItsOwnFlow)
     pick ("Piano");
     ASSERT_EQ (processor->options.appName, "pianomorv");
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
-    EXPECT_FALSE (editor->stepper.isBandInstrument());
+    EXPECT_FALSE (ui().stepper.isBandInstrument());
     EXPECT_NE (qx::test::findButton (*editor, "Continue"), nullptr);
 
     // And back from the guitar to the band.
@@ -151,7 +151,7 @@ TEST_F (ScreenRulesTest, AnotherInstrumentAfterTheFileBringsItsOwnFlow)
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
     pick ("Full band (multi-instrument)");
     EXPECT_EQ (footerMode(), FooterMode::readyToTranscribe);
-    EXPECT_TRUE (editor->stepper.isBandInstrument());
+    EXPECT_TRUE (ui().stepper.isBandInstrument());
     EXPECT_EQ (qx::test::findButton (*editor, "Continue"), nullptr);
-    EXPECT_FALSE (editor->footer.isBackShown());
+    EXPECT_FALSE (ui().footer.isBackShown());
 }
