@@ -237,5 +237,8 @@ void QuorvexEditor::showWhatPlays()
     else
         historyOverlay.hideNowPlaying();
 
-    transportBar.setEnabled (player.getHolding() != qx::ResultPlayer::Holding::refused);
+    // A result the engine refused has nothing to play: its controls say so by fading.
+    const auto playable = player.getHolding() != qx::ResultPlayer::Holding::refused;
+    transportBar.setEnabled (playable);
+    transportBar.setAlpha (playable ? 1.0f : 0.45f);
 }
