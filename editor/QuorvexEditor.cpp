@@ -395,7 +395,7 @@ void QuorvexEditor::resyncWithProcessor()
         if (! pastJobHeld)
             loadIntoPlayer (result);
 
-        transportBar.setInfo (instrumentLabelFor (processor.session.options.appName), (int) pianoRoll.getNotes().size());
+        transportBar.setInfo (instrumentLabelFor (processor.options.appName), (int) pianoRoll.getNotes().size());
         updateResultTitle();
     }
 

@@ -293,7 +293,7 @@ void QuorvexEditor::reloadResultMidi()
 
 bool QuorvexEditor::loadIntoPlayer (const juce::File& file)
 {
-    const auto& app = processor.session.options.appName;
+    const auto& app = processor.options.appName;
     const auto loaded = processor.player.loadResult (file, app, midiVariant == 1);
     transportBar.setInfo (instrumentLabelFor (app), (int) pianoRoll.getNotes().size());
     return loaded;
