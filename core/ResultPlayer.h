@@ -11,8 +11,9 @@ namespace qx
 /** Decides what the preview engine holds: the current result (raw or quantized) or one past job
     of the history, with its title and conversion id. It lives beside the engine in the
     processor, so what plays outlives the window and a window opened again can show and stop it.
-    The engine keeps its last song when it refuses a file; here a refused file holds nothing, so
-    the old song never plays under the new name. Message thread. */
+    The engine keeps its last song when it refuses a file; here a refused result holds nothing,
+    and a refused past job leaves what was held, so that no song plays under another's name.
+    Message thread. */
 class ResultPlayer
 {
 public:
@@ -21,7 +22,7 @@ public:
         nothing,
         result,
         pastJob,
-        refused // the last file given was refused: nothing plays until the next load
+        refused // the last result given was refused: nothing plays until the next load
     };
 
     explicit ResultPlayer (PlaybackEngine& engine);
