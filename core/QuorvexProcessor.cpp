@@ -143,19 +143,28 @@ bool QuorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void QuorvexProcessor::startVersionCheck()
 {
-    if (versionCheckInFlight || (cachedAppVersion.has_value() && cachedAppVersion->ok))
+    if (isVersionCheckInFlight() || (cachedAppVersion.has_value() && cachedAppVersion->ok))
         return;
 
-    versionCheckInFlight = true;
+    // A cancel ends the wait; the check is asked again, once the cancel is over.
+    versionCheck = requestWaits.begin (this, [this] { startVersionCheck(); });
 
     // A plain pointer is safe: the client is a member and drops every result once destroyed.
-    api.fetchAppVersion ([this] (qx::AppVersionResult result) {
-        versionCheckInFlight = false;
+    api.fetchAppVersion ([this, ticket = versionCheck] (qx::AppVersionResult result) {
+        if (! requestWaits.end (ticket))
+            return;
+
         cachedAppVersion = std::move (result);
 
         if (onAppVersionResult)
             onAppVersionResult();
     });
+}
+
+void QuorvexProcessor::cancelAllRequests()
+{
+    api.cancelAll();
+    requestWaits.endAll();
 }
 
 // The wrappers' entry point.

@@ -9,6 +9,8 @@
 #include "service/TranscriptionSession.h"
 #include "core/PendingInputStore.h"
 #include "core/PlaybackEngine.h"
+#include "core/RequestWaits.h"
+#include "core/ResultPlayer.h"
 
 /** The audio processor that the VST3 and standalone wrappers create, one per plug-in instance.
     It publishes the plug-in's identity and buses, keeps the user's options in the host's project
@@ -49,12 +51,17 @@ public:
         prepareToPlay and createEditor, whichever comes first. */
     void configureForWrapper();
 
-    /** Asks the service for the current app version unless an answer is pending or known. */
+    /** Asks the service for the current app version unless an answer is pending or known. A
+        check cut off by a cancel of every request is asked again. */
     void startVersionCheck();
+    bool isVersionCheckInFlight() const { return requestWaits.isWaiting (versionCheck); }
+
+    /** Cancels every request of the client and ends every wait for an answer, the window's and
+        the version check's: a cancelled request never answers. */
+    void cancelAllRequests();
 
     //==============================================================================
     // Public to the editor, which reads and writes them directly.
-    bool versionCheckInFlight = false;
     std::optional<qx::AppVersionResult> cachedAppVersion;
     std::function<void()> onAppVersionResult;
     bool updateBannerDismissed = false;
@@ -63,16 +70,19 @@ public:
     int blockSize = 0;
     bool startupLogged = false;
     qx::ApiClient api;
+    qx::RequestWaits requestWaits;
     juce::String appId { "com.orvanel.quorvex" };
     qx::AuthManager auth;
     qx::TranscriptionSession session;
     qx::CaptureEngine capture;
     qx::PlaybackEngine playback;
+    qx::ResultPlayer player { playback };
     qx::PendingInputStore pendingInput;
     juce::String accountEmail;
 
 private:
     void selectRememberedInstrument();
+    qx::RequestWaits::Ticket versionCheck = 0;
     bool hostIsPlaying();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexProcessor)

@@ -130,13 +130,17 @@ bool restampEntries (juce::MemoryBlock& archive, const std::vector<juce::Time>& 
 }
 } // namespace
 
-bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report)
+bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report,
+                      const std::atomic<bool>* abandon)
 {
+    const auto abandoned = [abandon] { return abandon != nullptr && abandon->load(); };
+
     juce::ZipFile::Builder zip;
     std::vector<juce::Time> times;
     const auto rotated = currentLog.getSiblingFile (currentLog.getFileName() + ".1");
 
-    if (! addLogEntry (zip, times, rotated, "orvanel.log.1") || ! addLogEntry (zip, times, currentLog, "orvanel.log"))
+    if (! addLogEntry (zip, times, rotated, "orvanel.log.1") || abandoned()
+        || ! addLogEntry (zip, times, currentLog, "orvanel.log") || abandoned())
         return false;
 
     times.push_back (juce::Time::getCurrentTime());
@@ -151,7 +155,7 @@ bool writeLogArchive (const juce::File& destination, const juce::File& currentLo
             return false;
     }
 
-    if (! restampEntries (archive, times))
+    if (abandoned() || ! restampEntries (archive, times))
         return false;
 
     return writeFileSafely (destination, archive.getData(), archive.getSize());

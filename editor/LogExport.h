@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace qx
 {
 
@@ -33,7 +35,9 @@ juce::String formatSupportReport (const SupportReportFacts& facts);
 
 /** Packs the rotated log, the current log (each when it exists) and the report into a ZIP archive
     that replaces the destination only once it is written in full; on failure the destination is
-    left as it was. Any thread. */
-bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report);
+    left as it was. Once abandon is set it gives up, leaving the destination as it was and no
+    temporary file. Any thread. */
+bool writeLogArchive (const juce::File& destination, const juce::File& currentLog, const juce::String& report,
+                      const std::atomic<bool>* abandon = nullptr);
 
 } // namespace qx

@@ -11,7 +11,12 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
       login (p.auth),
       dropZone (p.session),
       captureCard (p.capture),
-      transportBar (p.playback)
+      transportBar (p.playback),
+      logExport ([this] { return buildSupportReport(); }, [this] (const juce::String& status) { showTransientStatus (status); }),
+      downloads (p.api, p.requestWaits, formatMenu,
+                 { [this] (const juce::String& status) { showTransientStatus (status); },
+                   [this] { forceSignOut(); },
+                   [] { return defaultSaveFolder(); } })
 {
     launchSplash.statusText = text ("Starting…");
     resultTitleRow.setInterceptsMouseClicks (false, false);
@@ -48,7 +53,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
             onboarding.setVisible (true);
     };
     accountMenu.onLogOut = [this] { forceSignOut(); };
-    accountMenu.onExportLogs = [this] { beginLogExport(); };
+    accountMenu.onExportLogs = [this] { logExport.begin (defaultSaveFolder()); };
     accountMenu.setVersionText (AccountMenuComponent::versionText (qx::loadAppSettings()));
 
     addChildComponent (updateBanner);
@@ -59,6 +64,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
 
     addChildComponent (termsGate);
     addChildComponent (updateGate);
+    installLayers();
 
     statusLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
     statusLabel.setFont (getSansFont (12.0f, regular));
@@ -106,11 +112,31 @@ QuorvexEditor::~QuorvexEditor()
     processor.pendingInput.onChanged = nullptr;
     processor.onAppVersionResult = nullptr;
     processor.playback.onOutputUnavailable = nullptr;
-
-    finishLogExports();
+    processor.player.onChanged = nullptr;
+    processor.requestWaits.forget (this);
 }
 
 //==============================================================================
+void QuorvexEditor::installLayers()
+{
+    using Escape = LayerStack::Escape;
+    auto& picker = configPanel.getPicker();
+
+    // The status line ignores the mouse: it is read above whatever the user looks at.
+    statusLabel.setInterceptsMouseClicks (false, false);
+
+    layers.add (&updateBanner, Escape::passes);
+    layers.add (&historyOverlay, Escape::closes, [this] { if (historyOverlay.onClose != nullptr) historyOverlay.onClose(); });
+    layers.add (&overlayLayer, Escape::closes, [&picker] { picker.hideOverlay(); }, [&picker] { return picker.isOverlayOpen(); });
+    layers.add (nullptr, Escape::closes, [this] { accountMenu.setVisible (false); }, [this] { return accountMenu.isVisible(); });
+    layers.add (&formatMenu, Escape::closes, [this] { formatMenu.close(); });
+    layers.add (&onboarding, Escape::stops);
+    layers.add (&termsGate, Escape::stops);
+    layers.add (&updateGate, Escape::stops);
+    layers.add (&statusLabel, Escape::passes);
+    layers.restack();
+}
+
 void QuorvexEditor::installCallbacks()
 {
     installInputCallbacks();
@@ -139,8 +165,10 @@ void QuorvexEditor::installCallbacks()
         const auto keptMode = processor.options.inputMode;
         processor.options = configPanel.getOptions();
         processor.options.inputMode = keptMode;
-        updateContentHeight();
-        resized();
+
+        // Another instrument may have another flow: the band has no mode step.
+        updateInputArea();
+        updateFooter();
     };
 
     configPanel.onLayoutChanged = [this]
@@ -278,7 +306,8 @@ void QuorvexEditor::installInputCallbacks()
 void QuorvexEditor::installResultCallbacks()
 {
     transportBar.onPlayPause = [this] { togglePlayback(); };
-    transportBar.onStop = [this] { processor.playback.stop(); };
+    transportBar.onStop = [this] { processor.player.stop(); };
+    processor.player.onChanged = [this] { showWhatPlays(); };
 
     processor.playback.onOutputUnavailable = [this]
     {
@@ -353,15 +382,28 @@ void QuorvexEditor::resyncWithProcessor()
 
     const juce::File result (processor.session.getResultMidiPath());
 
-    // A job that finished while no window was open shows again from its file, with no download.
+    const auto pastJobHeld = processor.player.getHolding() == qx::ResultPlayer::Holding::pastJob;
+
+    // A job that finished while no window was open shows again from its file, with no download;
+    // a past job still in the player stays there.
     if (state == qx::TranscriptionSession::done && result.existsAsFile() && signedIn)
     {
         pianoRoll.loadMidiFile (result);
         pianoRoll.setVisible (true);
         transportBar.setVisible (true);
-        loadIntoPlayer (result);
+
+        if (! pastJobHeld)
+            loadIntoPlayer (result);
+
+        transportBar.setInfo (instrumentLabelFor (processor.options.appName), (int) pianoRoll.getNotes().size());
         updateResultTitle();
     }
+
+    // What the history left playing shows where it was started, so that it can be stopped.
+    if (pastJobHeld && signedIn)
+        openMyTranscriptions();
+
+    showWhatPlays();
 }
 
 //==============================================================================

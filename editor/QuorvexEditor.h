@@ -1,9 +1,14 @@
 #pragma once
 
 #include "core/PendingInput.h"
+#include "core/RequestWaits.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/LayerStack.h"
+#include "editor/LogExportFlow.h"
 #include "editor/SaveFileDialog.h"
+#include "editor/ScreenPlan.h"
+#include "editor/formats/ArtifactDownloadFlow.h"
 #include "editor/formats/FormatMenuComponent.h"
 #include "editor/history/MyTranscriptionsOverlay.h"
 #include "editor/results/DragOutCardComponent.h"
@@ -36,15 +41,18 @@
 
 class QuorvexProcessor;
 
-/** The plug-in's window: a view over the processor that borrows its members. It decides from the
-    sign-in state, the session, the pending input and the capture engine which of its children
-    show, and carries out what the user asks through them. A job, a capture, the pending input and
-    the player outlive the window; a new window re-reads them.
+/** The plug-in's window, a composer of views over the processor. It shows its children as the
+    screen plan says (ScreenPlan.h), carries out what the user asks through them, and leaves each
+    shared concern to its one owner: what plays to the processor's ResultPlayer, every wait for an
+    answer to the processor's RequestWaits, what lies above the screens to its LayerStack, the
+    download and the log export to their flows. A job, a capture, the pending input and the player
+    outlive the window; a new window re-reads them.
 
     The definitions are split by concern: construction and wiring (QuorvexEditor.cpp), layout and
     keys (QuorvexEditorLayout.cpp), screen rules (QuorvexEditorScreens.cpp), actions
-    (QuorvexEditorActions.cpp), downloads (QuorvexEditorDownloads.cpp) and the log export
-    (QuorvexEditorLogExport.cpp). Message thread only, but for the log export's packing. */
+    (QuorvexEditorActions.cpp), history (QuorvexEditorHistory.cpp), the format menu
+    (QuorvexEditorDownloads.cpp) and the support report (QuorvexEditorLogExport.cpp). Message
+    thread only. */
 class QuorvexEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -68,30 +76,60 @@ public:
     /** The title of an input file: its name without the last extension. */
     static juce::String titleForFile (const juce::File& file);
 
+    /** The one way in for tests: the children and the steps a test drives directly. Defined
+        with the tests. */
+    struct TestView;
+
+private:
     //==============================================================================
+    void installLayers();
+    void installCallbacks();
+    void installInputCallbacks();
+    void installResultCallbacks();
+    void installGateCallbacks();
+    void installHistoryCallbacks();
+    void resyncWithProcessor();
+
     // Layout (QuorvexEditorLayout.cpp).
     void updateContentHeight();
 
-    // Screen rules (QuorvexEditorScreens.cpp).
+    // The facts every screen rule reads, and the plan the rules make of them (QuorvexEditorScreens.cpp).
+    ScreenFacts screenFacts() const;
+    ScreenPlan screenPlan() const;
+    qx::TranscriptionSession::State sessionState() const;
+    bool hasInput() const;
+    int inputMode() const;
+    int captureState() const;
+    bool isBand() const;
+    bool isInputPending() const;
+    bool isInputPhase() const;
+    bool isResultShown() const;
     static bool isBusyState (int state);
     ConfigStep currentInputStep() const;
+
+    // Applying the plan, and the session's states.
     void updateInputArea();
     void updateProgressScreen();
     void updateResultCards();
     void updateResultTitle();
     void updateFooter();
+    void updatePanelEnablement();
     void handleSessionState (qx::TranscriptionSession::State state, const juce::String& message);
     void showSignedInUi();
     void showSignedOutUi();
     void syncAuthUi();
 
-    /** Cancels every request of the client and ends every wait of the window for an answer
-        (the YouTube check, the quantized fetch): a cancelled request never answers. */
+    /** Cancels every request of the client and ends every wait for an answer. */
     void cancelAllRequests();
 
     /** Every forced sign-out (an expired session, Log out): nothing is left running or waiting
         and the sign-in screen shows. */
     void forceSignOut();
+
+    void cancelCaptureIfActive();
+    void cancelSession();
+    void closeInstrumentList();
+    void deletePendingCapture();
 
     // Actions (QuorvexEditorActions.cpp).
     void loadInput (const juce::File& file, const juce::String& title, qx::PendingInput::Source source);
@@ -107,64 +145,23 @@ public:
     void showTransientStatus (const juce::String& text);
     juce::File currentResultMidiFile() const;
     void reloadResultMidi();
-    void loadIntoPlayer (const juce::File& file);
+    bool loadIntoPlayer (const juce::File& file);
     void togglePlayback();
+    double playbackSeconds() const;
 
     // History (QuorvexEditorHistory.cpp).
     void openMyTranscriptions();
-    void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady);
+    void fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady,
+                           std::function<bool()> stillWanted = {});
     void toggleHistoryPlayback (const qx::ConversionHistoryItem& item);
     void stopHistoryPlayback();
+    void showWhatPlays();
 
-    // Downloads (QuorvexEditorDownloads.cpp).
+    // The format menu (QuorvexEditorDownloads.cpp) and the support report (QuorvexEditorLogExport.cpp).
     void openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor);
-    void beginArtifactDownload (const juce::String& conversionId, const juce::String& appName, const juce::String& title, qx::Format format, FormatMenuComponent* menu);
-    void saveArtifactBytes (const juce::MemoryBlock& data, const juce::String& title, const juce::String& appName, qx::Format format);
-
-    // Log export (QuorvexEditorLogExport.cpp).
-    void beginLogExport();
-    void exportLogsTo (const juce::File& destination);
     juce::String buildSupportReport() const;
 
     //==============================================================================
-    // The window's own state, read by tests as a user would see it through the children.
-    juce::String nowPlayingConversionId;
-
-    /** Counts the history's play presses and stops: a file arriving for an older one plays nothing. */
-    int historyPlayRequest = 0;
-    int contentHeight = 420;
-
-private:
-    void installCallbacks();
-    void installInputCallbacks();
-    void installResultCallbacks();
-    void installGateCallbacks();
-    void installHistoryCallbacks();
-    void resyncWithProcessor();
-
-    // The facts every screen rule reads.
-    qx::TranscriptionSession::State sessionState() const;
-    bool hasInput() const;
-    int inputMode() const;
-    int captureState() const;
-    bool isBand() const;
-    bool isInputPending() const;
-    bool isInputPhase() const;
-    bool isResultShown() const;
-    bool isSourceChoice() const;
-
-    void cancelCaptureIfActive();
-    void cancelSession();
-    void endRequestWaits();
-    void updatePanelEnablement();
-    void closeInstrumentList();
-    void endArtifactDownload();
-    void finishLogExports();
-    void deletePendingCapture();
-    double playbackSeconds() const;
-
-    struct ArtifactDownload;
-
     QuorvexProcessor& processor;
     juce::ColourGradient background;
     // The gradient drawn once per size and desktop scale: the ticks of the piano roll and the
@@ -172,8 +169,7 @@ private:
     juce::Image backgroundImage;
     float backgroundImageScale = 0.0f;
 
-public:
-    // The children, in declaration order; tests reach them as a user does, through the window.
+    // The children, in the order they are built.
     OrvLookAndFeel lookAndFeel;
     LoginComponent login;
     LaunchSplashComponent launchSplash;
@@ -183,7 +179,6 @@ public:
     juce::Label statusLabel;
     ResultTitleRowComponent resultTitleRow;
     MidiVariantToggleComponent variantToggle;
-    int midiVariant = 0;
     PianoRollComponent pianoRoll;
     ConfigPanelComponent configPanel;
     juce::Component overlayLayer;
@@ -197,12 +192,7 @@ public:
     FooterBarComponent footer;
     ProgressScreenComponent progressScreen;
     SelectorsVeilComponent selectorsVeil;
-    bool showModeStep = false;
-    bool hadPendingInput = false;
     StepperComponent stepper;
-    bool signedIn = false;
-    int authEpoch = 0;
-    bool termsAccepted = false;
     CaptureCardComponent captureCard;
     TransportBarComponent transportBar;
     UpdateBannerComponent updateBanner;
@@ -210,13 +200,22 @@ public:
     OnboardingOverlayComponent onboarding;
     MyTranscriptionsOverlay historyOverlay;
     UpdateGateComponent updateGate;
-    qx::SaveFileDialog logExportChooser;
-    juce::ThreadPool workerPool { 1 };
-    qx::SaveFileDialog artifactChooser;
-    bool downloadInProgress = false;
 
-private:
-    int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
+    // The owners of the window's own concerns.
+    LayerStack layers;
+    LogExportFlow logExport;
+    ArtifactDownloadFlow downloads;
+
+    // The window's state, which starts afresh with each window.
+    int contentHeight = 420;
+    int midiVariant = 0; // 0 raw, 1 quantized
+    bool showModeStep = false;
+    bool hadPendingInput = false;
+    bool signedIn = false;
+    int authEpoch = 0; // moves on with every sign-in and sign-out: older account answers are dropped
+    bool termsAccepted = false;
+    int historyPlayRequest = 0; // counts the history's play presses and stops: a file for an older one plays nothing
+    int historyListGeneration = 0; // moves on with every list asked for and every close of the overlay
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

@@ -93,6 +93,7 @@ void QuorvexEditor::handleSignedIn()
 {
     ++authEpoch;
     cancelAllRequests();
+    processor.player.clear();
     processor.accountEmail.clear();
     refreshAccountEmail();
     showSignedInUi();
@@ -101,14 +102,15 @@ void QuorvexEditor::handleSignedIn()
 void QuorvexEditor::refreshAccountEmail()
 {
     const auto epoch = authEpoch;
+    const auto ticket = processor.requestWaits.begin (this, {});
     juce::WeakReference<QuorvexEditor> weak (this);
 
-    processor.api.fetchAccountEmail ([weak, epoch] (juce::String email)
+    processor.api.fetchAccountEmail ([weak, epoch, ticket] (juce::String email)
                                      {
                                          auto* editor = weak.get();
 
-                                         if (editor == nullptr || email.isEmpty() || editor->authEpoch != epoch
-                                             || ! editor->processor.auth.isSignedIn)
+                                         if (editor == nullptr || ! editor->processor.requestWaits.end (ticket) || email.isEmpty()
+                                             || editor->authEpoch != epoch || ! editor->processor.auth.isSignedIn)
                                              return;
 
                                          editor->processor.accountEmail = email;
@@ -130,13 +132,21 @@ void QuorvexEditor::checkYoutubeLink (const juce::String& videoId, const juce::S
     youtubeInput.setBusy (true);
     youtubeInput.setMessage (checkingVideoText, false);
 
+    const auto ticket = processor.requestWaits.begin (this, [this]
+    {
+        youtubeInput.setBusy (false);
+
+        if (youtubeInput.getMessage() == checkingVideoText)
+            youtubeInput.setMessage ({}, false);
+    });
+
     juce::WeakReference<QuorvexEditor> weak (this);
 
-    processor.api.fetchYoutubeInfo (videoId, [weak, link] (qx::YoutubeInfoResult result)
+    processor.api.fetchYoutubeInfo (videoId, [weak, link, ticket] (qx::YoutubeInfoResult result)
                                     {
                                         auto* editor = weak.get();
 
-                                        if (editor == nullptr)
+                                        if (editor == nullptr || ! editor->processor.requestWaits.end (ticket))
                                             return;
 
                                         auto& card = editor->youtubeInput;
@@ -211,13 +221,14 @@ void QuorvexEditor::selectMidiVariant (bool quantized)
     }
 
     setBusy (true);
+    const auto ticket = processor.requestWaits.begin (this, [setBusy] { setBusy (false); });
     juce::WeakReference<QuorvexEditor> weak (this);
 
-    processor.session.fetchQuantizedMidi ([weak, showVariant, setBusy] (bool ok, juce::File)
+    processor.session.fetchQuantizedMidi ([weak, showVariant, setBusy, ticket] (bool ok, juce::File)
                                           {
                                               auto* editor = weak.get();
 
-                                              if (editor == nullptr)
+                                              if (editor == nullptr || ! editor->processor.requestWaits.end (ticket))
                                                   return;
 
                                               setBusy (false);
@@ -260,13 +271,21 @@ void QuorvexEditor::reloadResultMidi()
     const auto wasPlaying = processor.playback.playing.load();
 
     pianoRoll.loadMidiFile (file);
-    loadIntoPlayer (file);
+
+    // A quantized file the engine refuses is not shown as playing: the raw one comes back.
+    if (! loadIntoPlayer (file) && midiVariant == 1)
+    {
+        midiVariant = 0;
+        showTransientStatus (text ("Quantized MIDI not available — showing raw"));
+        reloadResultMidi();
+        return;
+    }
 
     if (position > 0.0)
         processor.playback.seek (position);
 
     if (wasPlaying)
-        processor.playback.play();
+        processor.player.play();
 
     const auto quantized = midiVariant == 1;
     if (variantToggle.quantized != quantized)
@@ -278,23 +297,24 @@ void QuorvexEditor::reloadResultMidi()
     updateResultCards();
 }
 
-void QuorvexEditor::loadIntoPlayer (const juce::File& file)
+bool QuorvexEditor::loadIntoPlayer (const juce::File& file)
 {
-    nowPlayingConversionId.clear();
-
     const auto& app = processor.options.appName;
-    processor.playback.loadMidi (file, qx::gmProgramForApp (app), app == "drummorv");
+    const auto loaded = processor.player.loadResult (file, app, midiVariant == 1);
     transportBar.setInfo (instrumentLabelFor (app), (int) pianoRoll.getNotes().size());
+    return loaded;
 }
 
 void QuorvexEditor::togglePlayback()
 {
-    auto& playback = processor.playback;
+    auto& player = processor.player;
 
-    if (playback.playing.load())
-        playback.pause();
-    else if (playback.useOwnOutputDevice || processor.sampleRate > 0.0)
-        playback.play();
+    if (player.isPlaying())
+        player.pause();
+    else if (! player.canPlay())
+        return;
+    else if (processor.playback.useOwnOutputDevice || processor.sampleRate > 0.0)
+        player.play();
     else
         showTransientStatus (text ("No audio output — check your audio settings"));
 }
@@ -331,6 +351,7 @@ void QuorvexEditor::handleVersionCheckResult()
     if (belowMinimum)
     {
         updateGate.toFront (true);
+        layers.restack();
     }
     else if (qx::compareVersions (runningVersion, answer.latest) < 0 && ! processor.updateBannerDismissed)
     {

@@ -13,6 +13,7 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.onClose = [this]
     {
+        ++historyListGeneration;
         historyOverlay.setVisible (false);
         stopHistoryPlayback();
         historyOverlay.hideNowPlaying();
@@ -36,7 +37,8 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.getNowPlayingId = [this]
     {
-        return processor.playback.playing.load() ? nowPlayingConversionId : juce::String();
+        const auto& player = processor.player;
+        return player.isPlaying() ? player.getPastJob().id : juce::String();
     };
 
     historyOverlay.getPlayerState = [this]
@@ -52,14 +54,14 @@ void QuorvexEditor::installHistoryCallbacks()
 
     historyOverlay.onTogglePlay = [this]
     {
-        auto& playback = processor.playback;
+        auto& player = processor.player;
 
         // The engine's own play: it checks the SoundFont and the song, and opens its own output
         // device in the plug-in build.
-        if (playback.playing.load())
-            playback.pause();
+        if (player.isPlaying())
+            player.pause();
         else
-            playback.play();
+            player.play();
     };
 
     historyOverlay.onNudge = [this] (double seconds)
@@ -93,15 +95,24 @@ void QuorvexEditor::openMyTranscriptions()
     historyOverlay.setLoading();
     historyOverlay.setVisible (true);
     historyOverlay.toFront (true);
+    layers.restack();
     accountMenu.setVisible (false);
     resized();
 
-    processor.api.fetchUserConversions ([editor = juce::Component::SafePointer<QuorvexEditor> (this), epoch = authEpoch] (qx::ApiClient::UserConversionsResult result)
+    const auto generation = ++historyListGeneration;
+    const auto ticket = processor.requestWaits.begin (this, [this, generation]
+    {
+        if (historyListGeneration == generation)
+            historyOverlay.setError ("Couldn't load your transcriptions.");
+    });
+
+    processor.api.fetchUserConversions ([editor = juce::Component::SafePointer<QuorvexEditor> (this), epoch = authEpoch, generation, ticket] (qx::ApiClient::UserConversionsResult result)
                                         {
                                             auto* e = editor.getComponent();
 
-                                            // An answer for an account that has since signed out is not this one's.
-                                            if (e == nullptr || e->authEpoch != epoch)
+                                            // An answer for an account that has since signed out, or for a
+                                            // list asked for before the one on screen, is not this one's.
+                                            if (e == nullptr || ! e->processor.requestWaits.end (ticket) || e->authEpoch != epoch)
                                                 return;
 
                                             if (result.status == 401)
@@ -109,6 +120,9 @@ void QuorvexEditor::openMyTranscriptions()
                                                 e->forceSignOut();
                                                 return;
                                             }
+
+                                            if (e->historyListGeneration != generation)
+                                                return;
 
                                             if (result.ok)
                                             {
@@ -121,13 +135,23 @@ void QuorvexEditor::openMyTranscriptions()
                                         });
 }
 
-void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady)
+void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std::function<void (juce::File)> onReady,
+                                      std::function<bool()> stillWanted)
 {
-    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), id = item.id, onReady] (qx::HistoryMidiFetchResult result)
+    // A cancelled preparation ends as one that brought no file: the row stops saying "Preparing…".
+    const auto ticket = processor.requestWaits.begin (this, [onReady]
+    {
+        if (onReady != nullptr)
+            onReady ({});
+    });
+
+    const auto generation = historyListGeneration;
+
+    qx::fetchHistoryMidi (processor.api, item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), id = item.id, onReady, stillWanted, ticket, generation] (qx::HistoryMidiFetchResult result)
                           {
                               auto* e = editor.getComponent();
 
-                              if (e == nullptr)
+                              if (e == nullptr || ! e->processor.requestWaits.end (ticket))
                                   return;
 
                               switch (result.outcome)
@@ -140,7 +164,11 @@ void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std
                                       e->forceSignOut();
                                       break;
                                   case qx::HistoryMidiFetchResult::failed:
-                                      e->historyOverlay.showRowFailure (id, text ("Couldn’t prepare the MIDI."));
+                                      // A failure for a list no longer on screen, or for a press that
+                                      // another one replaced, must not replace what is shown now.
+                                      if (e->historyListGeneration == generation && e->historyOverlay.isVisible()
+                                          && (stillWanted == nullptr || stillWanted()))
+                                          e->historyOverlay.showRowFailure (id, text ("Couldn’t prepare the MIDI."));
                                       break;
                               }
                           });
@@ -148,12 +176,12 @@ void QuorvexEditor::fetchHistoryMidi (const qx::ConversionHistoryItem& item, std
 
 void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item)
 {
-    auto& playback = processor.playback;
+    auto& player = processor.player;
 
-    if (item.id == nowPlayingConversionId && playback.playing.load())
+    if (player.getPastJob().id == item.id && player.isPlaying())
     {
         qx::logLine ("history: pause (conv " + qx::sanitiseForLog (item.id) + ")");
-        playback.pause();
+        player.pause();
         return;
     }
 
@@ -163,27 +191,26 @@ void QuorvexEditor::toggleHistoryPlayback (const qx::ConversionHistoryItem& item
     // or the user signed out: a late file must not replace the current result.
     const auto request = ++historyPlayRequest;
 
-    fetchHistoryMidi (item, [editor = juce::Component::SafePointer<QuorvexEditor> (this), item, request] (juce::File file)
-                      {
-                          auto* e = editor.getComponent();
+    const juce::Component::SafePointer<QuorvexEditor> self (this);
+    const auto stillWanted = [self, request] { return self != nullptr && request == self->historyPlayRequest; };
 
-                          if (e == nullptr || request != e->historyPlayRequest || ! e->historyOverlay.isVisible() || ! file.existsAsFile())
+    fetchHistoryMidi (item, [self, item, stillWanted] (juce::File file)
+                      {
+                          auto* e = self.getComponent();
+
+                          if (e == nullptr || ! stillWanted() || ! e->historyOverlay.isVisible() || ! file.existsAsFile())
                               return;
 
-                          auto& engine = e->processor.playback;
-
-                          // A file the engine cannot read leaves the current result in it: that is
-                          // not to play under the past job's name.
-                          if (! engine.loadMidi (file, qx::gmProgramForApp (item.appName), item.appName == "drummorv"))
+                          // A file the engine cannot read leaves what played before under its own name.
+                          if (! e->processor.player.loadPastJob (file, item))
                           {
                               e->historyOverlay.showRowFailure (item.id, text ("Couldn’t prepare the MIDI."));
                               return;
                           }
 
-                          e->nowPlayingConversionId = item.id;
-                          engine.play();
-                          e->historyOverlay.setNowPlaying (item);
-                      });
+                          e->processor.player.play();
+                      },
+                      stillWanted);
 }
 
 void QuorvexEditor::stopHistoryPlayback()
@@ -191,12 +218,29 @@ void QuorvexEditor::stopHistoryPlayback()
     // Whatever the history has still on its way is not to play any more.
     ++historyPlayRequest;
 
-    if (nowPlayingConversionId.isEmpty())
+    if (processor.player.getHolding() != qx::ResultPlayer::Holding::pastJob)
         return;
 
-    processor.playback.stop();
-    nowPlayingConversionId.clear();
+    processor.player.stop();
 
     if (const auto file = currentResultMidiFile(); file != juce::File() && file.existsAsFile())
         loadIntoPlayer (file);
+    else
+        processor.player.clear();
+}
+
+void QuorvexEditor::showWhatPlays()
+{
+    const auto& player = processor.player;
+
+    // The bar names what the engine holds: a past job, or nothing once the result came back.
+    if (player.getHolding() == qx::ResultPlayer::Holding::pastJob)
+        historyOverlay.setNowPlaying (player.getPastJob());
+    else
+        historyOverlay.hideNowPlaying();
+
+    // A result the engine refused has nothing to play: its controls say so by fading.
+    const auto playable = player.getHolding() != qx::ResultPlayer::Holding::refused;
+    transportBar.setEnabled (playable);
+    transportBar.setAlpha (playable ? 1.0f : 0.45f);
 }

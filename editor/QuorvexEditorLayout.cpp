@@ -234,27 +234,7 @@ bool QuorvexEditor::keyPressed (const juce::KeyPress& key)
         return false;
 
     if (key == juce::KeyPress (juce::KeyPress::escapeKey))
-    {
-        if (accountMenu.isVisible())
-        {
-            accountMenu.setVisible (false);
-            return true;
-        }
-
-        if (configPanel.getPicker().isOverlayOpen())
-        {
-            configPanel.getPicker().hideOverlay();
-            return true;
-        }
-
-        if (historyOverlay.isVisible() && historyOverlay.onClose != nullptr)
-        {
-            historyOverlay.onClose();
-            return true;
-        }
-
-        return false;
-    }
+        return layers.closeTopmost();
 
     if (key == juce::KeyPress (juce::KeyPress::spaceKey))
     {

@@ -7,7 +7,7 @@
 using State = qx::TranscriptionSession::State;
 
 //==============================================================================
-// The facts.
+// The facts, and the plan made of them.
 
 State QuorvexEditor::sessionState() const { return processor.session.state; }
 bool QuorvexEditor::hasInput() const { return processor.pendingInput.hasInput; }
@@ -17,49 +17,34 @@ bool QuorvexEditor::isBand() const { return processor.options.appName == "bandmo
 
 bool QuorvexEditor::isBusyState (int state)
 {
-    return state == State::uploading || state == State::processing || state == State::downloading;
+    return isBusySessionState (state);
 }
 
-bool QuorvexEditor::isInputPending() const
+ScreenFacts QuorvexEditor::screenFacts() const
 {
-    const auto state = sessionState();
-    return hasInput() && (state == State::idle || state == State::failed);
+    ScreenFacts facts;
+    facts.signedIn = signedIn;
+    facts.session = sessionState();
+    facts.hasInput = hasInput();
+    facts.inputMode = (qx::InputMode) inputMode();
+    facts.capture = (qx::CaptureEngine::State) captureState();
+    facts.band = isBand();
+    facts.modeStepChosen = showModeStep;
+    return facts;
 }
 
-bool QuorvexEditor::isInputPhase() const
+ScreenPlan QuorvexEditor::screenPlan() const
 {
-    if (isInputPending())
-        return true;
-
-    return ! hasInput() && sessionState() == State::idle && captureState() == qx::CaptureEngine::idle;
+    return planScreens (screenFacts());
 }
 
-bool QuorvexEditor::isResultShown() const
-{
-    const auto state = sessionState();
-    return state == State::done || (state == State::failed && inputMode() != qx::capture && ! hasInput());
-}
-
-bool QuorvexEditor::isSourceChoice() const
-{
-    return signedIn && ! isInputPending() && ! isBusyState (sessionState()) && ! isResultShown();
-}
-
-ConfigStep QuorvexEditor::currentInputStep() const
-{
-    const auto state = sessionState();
-
-    if (! hasInput() || (state != State::idle && state != State::failed) || captureState() != qx::CaptureEngine::idle)
-        return ConfigStep::none;
-
-    if (isBand())
-        return ConfigStep::instrument;
-
-    return showModeStep ? ConfigStep::mode : ConfigStep::instrument;
-}
+bool QuorvexEditor::isInputPending() const { return screenPlan().inputPending; }
+bool QuorvexEditor::isInputPhase() const { return screenPlan().inputPhase; }
+bool QuorvexEditor::isResultShown() const { return screenPlan().resultShown; }
+ConfigStep QuorvexEditor::currentInputStep() const { return screenPlan().step; }
 
 //==============================================================================
-// The update functions: each reads the facts afresh, so calling one twice changes nothing.
+// The update functions apply the plan: each asks for it afresh, so calling one twice changes nothing.
 
 void QuorvexEditor::updateInputArea()
 {
@@ -71,33 +56,29 @@ void QuorvexEditor::updateInputArea()
         showModeStep = false;
     hadPendingInput = pendingNow;
 
-    const auto step = currentInputStep();
-    const auto panelStep = step == ConfigStep::mode ? ConfigStep::mode : ConfigStep::instrument;
+    const auto plan = screenPlan();
 
-    if (configPanel.getStep() != panelStep)
+    if (configPanel.getStep() != plan.panelStep)
     {
-        configPanel.setStep (panelStep);
+        configPanel.setStep (plan.panelStep);
 
         if (configPanel.onLayoutChanged)
             configPanel.onLayoutChanged();
     }
 
-    configPanel.setVisible (signedIn && step != ConfigStep::none);
+    configPanel.setVisible (plan.configPanel);
 
-    stepper.setStep (step);
+    stepper.setStep (plan.step);
     stepper.setBand (isBand());
-    stepper.setVisible (signedIn && isInputPhase());
+    stepper.setVisible (plan.stepper);
 
-    loadedCard.setCompact (step != ConfigStep::none);
-    loadedCard.setVisible (signedIn && isInputPending());
+    loadedCard.setCompact (plan.loadedCardCompact);
+    loadedCard.setVisible (plan.loadedCard);
 
-    const auto sourceChoice = isSourceChoice();
-    const auto mode = inputMode();
-    const auto state = sessionState();
-    inputModeRow.setVisible (sourceChoice);
-    dropZone.setVisible (sourceChoice && mode != qx::capture && mode != qx::youtube);
-    youtubeInput.setVisible (sourceChoice && mode == qx::youtube);
-    captureCard.setVisible (sourceChoice && mode == qx::capture && (state == State::idle || state == State::failed));
+    inputModeRow.setVisible (plan.inputModeRow);
+    dropZone.setVisible (plan.dropZone);
+    youtubeInput.setVisible (plan.youtubeInput);
+    captureCard.setVisible (plan.captureCard);
 
     updateContentHeight();
 }
@@ -116,9 +97,10 @@ void QuorvexEditor::updateProgressScreen()
         progressScreen.stateSinceMs = qx::uiNowMs();
     }
 
+    const auto plan = screenPlan();
     progressScreen.repaint();
-    progressScreen.setVisible (signedIn && busy);
-    selectorsVeil.setVisible (signedIn && busy && configPanel.isVisible());
+    progressScreen.setVisible (plan.progressScreen);
+    selectorsVeil.setVisible (plan.progressScreen && plan.configPanel);
 
     if (busy)
     {
@@ -148,7 +130,7 @@ void QuorvexEditor::updateResultCards()
 
     dragOutCard.setVisible (showDragOut);
 
-    const auto showError = sessionState() == State::failed && inputMode() != qx::capture && ! hasInput();
+    const auto showError = screenPlan().errorScreen;
     const auto& text = processor.session.statusText;
 
     // A job finished by the service but not brought home says so: Try again only fetches it.
@@ -163,7 +145,7 @@ void QuorvexEditor::updateResultCards()
         errorScreen.repaint();
     }
 
-    errorScreen.setVisible (signedIn && showError);
+    errorScreen.setVisible (showError);
     updateResultTitle();
 }
 
@@ -188,35 +170,12 @@ void QuorvexEditor::updateResultTitle()
 
 void QuorvexEditor::updateFooter()
 {
-    const auto step = currentInputStep();
-    const auto state = sessionState();
-    const auto capture = captureState();
-
-    const auto mode = [&]
-    {
-        if (isBusyState (state))
-            return FooterMode::busy;
-        if (state == State::done)
-            return FooterMode::done;
-        if (hasInput())
-            return step == ConfigStep::instrument && ! isBand() ? FooterMode::instrumentStep : FooterMode::readyToTranscribe;
-        if (inputMode() == qx::capture)
-        {
-            if (capture == qx::CaptureEngine::armed)
-                return FooterMode::captureArmed;
-            if (capture == qx::CaptureEngine::capturing || capture == qx::CaptureEngine::stopping)
-                return FooterMode::capturing;
-            return FooterMode::idle;
-        }
-        if (state == State::failed)
-            return FooterMode::failed;
-        return FooterMode::idle;
-    }();
+    const auto plan = screenPlan();
 
     // Both setters lay the bar out again only when their value changes.
-    footer.setMode (mode);
-    footer.setShowBack (step == ConfigStep::mode && ! isBand());
-    footer.setVisible (signedIn);
+    footer.setMode (plan.footer);
+    footer.setShowBack (plan.back);
+    footer.setVisible (plan.footerBar);
     resized();
 }
 
@@ -237,7 +196,12 @@ void QuorvexEditor::handleSessionState (State state, const juce::String& message
         case State::idle:
             pianoRoll.setVisible (false);
             transportBar.setVisible (false);
-            processor.playback.stop();
+
+            // The result is gone from the screen, and so from the player; a past job only stops.
+            if (processor.player.getHolding() == qx::ResultPlayer::Holding::pastJob)
+                processor.player.stop();
+            else
+                processor.player.clear();
             break;
 
         case State::uploading:
@@ -274,7 +238,7 @@ void QuorvexEditor::handleSessionState (State state, const juce::String& message
     // A cancel (ours or the session's own) and a failure from the server cut off every request,
     // so nothing the window waits for will answer.
     if (state == State::idle || state == State::failed)
-        endRequestWaits();
+        processor.requestWaits.endAll();
 
     if (state == State::idle || state == State::uploading || state == State::done)
         captureCard.setStatusText ({});
@@ -322,7 +286,9 @@ void QuorvexEditor::showSignedOutUi()
                                                              &loadedCard, &headerLogo, &avatarButton, &accountMenu, &historyOverlay })
         c->setVisible (false);
 
-    stopHistoryPlayback();
+    // Nothing of this account may play, or be offered to play, for the next one.
+    ++historyPlayRequest;
+    processor.player.clear();
 
     accountMenu.setTranscriptionCount (-1);
 
@@ -340,7 +306,6 @@ void QuorvexEditor::showSignedOutUi()
                                                              &progressScreen, &selectorsVeil, &dragOutCard, &errorScreen })
         c->setVisible (false);
 
-    processor.playback.stop();
     captureCard.setVisible (false);
     configPanel.setVisible (false);
 
@@ -397,33 +362,12 @@ void QuorvexEditor::cancelSession()
 {
     // The session's cancel cancels every request of the client too.
     processor.session.cancel();
-    endRequestWaits();
+    processor.requestWaits.endAll();
 }
 
 void QuorvexEditor::cancelAllRequests()
 {
-    processor.api.cancelAll();
-    endRequestWaits();
-}
-
-void QuorvexEditor::endRequestWaits()
-{
-    endArtifactDownload();
-
-    if (youtubeInput.isBusy())
-    {
-        youtubeInput.setBusy (false);
-
-        if (youtubeInput.getMessage() == text ("Checking the video…"))
-            youtubeInput.setMessage ({}, false);
-    }
-
-    if (variantToggle.busy)
-    {
-        variantToggle.busy = false;
-        variantToggle.stopTimer();
-        variantToggle.repaint();
-    }
+    processor.cancelAllRequests();
 }
 
 void QuorvexEditor::forceSignOut()

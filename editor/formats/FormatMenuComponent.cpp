@@ -18,6 +18,7 @@ const juce::DropShadow panelShadow { juce::Colour (0x8c000000), 34, { 0, 18 } };
 FormatMenuComponent::FormatMenuComponent()
 {
     setVisible (false);
+    setWantsKeyboardFocus (true);
 
     // A download arrow over a base line, in a 14 px box.
     constexpr float s = 14.0f;
@@ -193,6 +194,30 @@ void FormatMenuComponent::mouseDown (const juce::MouseEvent& e)
 
     if (row >= 0 && onFormatChosen)
         onFormatChosen (rows[(size_t) row].format);
+}
+
+bool FormatMenuComponent::keyPressed (const juce::KeyPress& key)
+{
+    // Up and Down move the highlight, Return chooses it; Escape is left to the window, which
+    // knows what lies beneath the menu.
+    const auto count = (int) rows.size();
+
+    if (count > 0 && (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey))
+    {
+        const auto step = key == juce::KeyPress::downKey ? 1 : count - 1;
+        setHoverRow (hoverRow < 0 ? (step == 1 ? 0 : count - 1) : (hoverRow + step) % count);
+        return true;
+    }
+
+    if (key == juce::KeyPress::returnKey && hoverRow >= 0 && hoverRow < count)
+    {
+        if (onFormatChosen)
+            onFormatChosen (rows[(size_t) hoverRow].format);
+
+        return true;
+    }
+
+    return false;
 }
 
 void FormatMenuComponent::timerCallback()

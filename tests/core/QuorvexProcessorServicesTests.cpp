@@ -46,14 +46,14 @@ TEST_F (ProcessorServicesTest, VersionChecksBeforeTheAnswerSendOneRequestAndASuc
 
     processor.startVersionCheck();
     processor.startVersionCheck();
-    EXPECT_TRUE (processor.versionCheckInFlight);
+    EXPECT_TRUE (processor.isVersionCheckInFlight());
     ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return answers == 1; }));
 
     EXPECT_EQ (versionRequests(), 1u);
     ASSERT_TRUE (processor.cachedAppVersion.has_value());
     EXPECT_TRUE (processor.cachedAppVersion->ok);
     EXPECT_EQ (processor.cachedAppVersion->latest, "0.27.0");
-    EXPECT_FALSE (processor.versionCheckInFlight);
+    EXPECT_FALSE (processor.isVersionCheckInFlight());
 
     processor.startVersionCheck();
     qx::test::runMessageLoopFor (200);
@@ -77,6 +77,30 @@ TEST_F (ProcessorServicesTest, AFailedVersionCheckIsStoredAndAskedAgain)
     processor.startVersionCheck();
     ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return answers == 2; }));
     EXPECT_EQ (versionRequests(), 2u);
+}
+
+TEST_F (ProcessorServicesTest, AVersionCheckCutOffByACancelIsAskedAgain)
+{
+    const std::string newer = R"({"minSupported":"0.20.0","latest":"0.27.0","downloadUrl":"https://orvanel.example/dl"})";
+    hub.enqueue ("GET", "/api/desktop/app-version", FakeHub::Answer { 200, newer, "application/json", 0, true });
+    hub.enqueue ("GET", "/api/desktop/app-version", 200, newer);
+
+    QuorvexProcessor processor;
+    int answers = 0;
+    processor.onAppVersionResult = [&] { ++answers; };
+
+    processor.startVersionCheck();
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return hub.heldCount() == 1; }));
+
+    // A sign-in cancels every request, the check among them.
+    processor.cancelAllRequests();
+    hub.releaseHeld();
+
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return answers == 1; }));
+    EXPECT_EQ (versionRequests(), 2u);
+    ASSERT_TRUE (processor.cachedAppVersion.has_value());
+    EXPECT_EQ (processor.cachedAppVersion->latest, "0.27.0");
+    EXPECT_FALSE (processor.isVersionCheckInFlight());
 }
 
 TEST_F (ProcessorServicesTest, DestroyedWithAnAnswerOnItsWay)

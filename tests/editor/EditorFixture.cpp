@@ -134,14 +134,14 @@ bool EditorFixture::tokenStored() const
 
 void EditorFixture::signInThroughForm()
 {
-    ASSERT_TRUE (isVisibleInTree (editor->login));
-    window->click (editor->login.emailField);
+    ASSERT_TRUE (isVisibleInTree (ui().login));
+    window->click (ui().login.emailField);
     window->type (FakeHub::demoEmail);
-    window->click (editor->login.passwordField);
+    window->click (ui().login.passwordField);
     window->type (FakeHub::demoPassword);
     window->pump();
-    window->click (editor->login.signInButton);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000)) << "never signed in";
+    window->click (ui().login.signInButton);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000)) << "never signed in";
     window->pump();
 }
 
@@ -155,7 +155,7 @@ juce::File EditorFixture::writeAudio (const juce::String& fileName, double secon
 
 bool EditorFixture::dropOnDropZone (const juce::File& file)
 {
-    return window->dropFiles ({ file.getFullPathName() }, window->centreOf (editor->dropZone));
+    return window->dropFiles ({ file.getFullPathName() }, window->centreOf (ui().dropZone));
 }
 
 void EditorFixture::renderBlocks (int count, float level, bool hostPlaying)
@@ -181,7 +181,7 @@ bool EditorFixture::waitForState (State state, int timeoutMs)
 
 void EditorFixture::selectTab (qx::InputMode mode)
 {
-    window->click (editor->inputModeRow.getTab (mode));
+    window->click (ui().inputModeRow.getTab (mode));
     window->pump();
 }
 
@@ -195,7 +195,7 @@ void EditorFixture::enterState (State state, const juce::String& message)
 {
     processor->session.state = state;
     processor->session.statusText = message;
-    editor->handleSessionState (state, message);
+    ui().handleSessionState (state, message);
     window->pump();
 }
 
@@ -243,7 +243,7 @@ void EditorFixture::clickButton (const juce::String& text)
 //==============================================================================
 juce::String EditorFixture::nameOf (const juce::Component* c) const
 {
-    auto& e = *editor;
+    const auto e = ui();
     const std::pair<const juce::Component*, const char*> names[] = {
         { &e.login, "login" }, { &e.launchSplash, "launchSplash" }, { &e.dropZone, "dropZone" },
         { &e.headerLogo, "headerLogo" }, { &e.avatarButton, "avatarButton" }, { &e.resultTitleRow, "resultTitleRow" },
@@ -269,9 +269,9 @@ juce::StringArray EditorFixture::visibleChildren() const
 
     for (auto* child : editor->getChildren())
     {
-        if (child == &editor->overlayLayer)
+        if (child == &ui().overlayLayer)
         {
-            if (editor->accountMenu.isVisible())
+            if (ui().accountMenu.isVisible())
                 shown.add ("accountMenu");
             continue;
         }

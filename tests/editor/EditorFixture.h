@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QuorvexProcessor.h"
+#include "EditorTestView.h"
 #include "editor/QuorvexEditor.h"
 #include "support/FakeHub.h"
 #include "support/MessageLoop.h"
@@ -94,7 +95,10 @@ public:
     /** The name the table of visibleChildren gives a child; empty for one it does not know. */
     juce::String nameOf (const juce::Component* child) const;
 
-    FooterMode footerMode() const { return editor->footer.getMode(); }
+    /** The window's children and the steps tests drive directly. */
+    QuorvexEditor::TestView ui() const { return QuorvexEditor::TestView (*editor); }
+
+    FooterMode footerMode() const { return ui().footer.getMode(); }
 
     /** Texts a user reads in the whole window (labels, buttons, fields). */
     juce::StringArray texts() const { return visibleTexts (*editor); }

@@ -49,29 +49,29 @@ TEST_F (EditorScreensSheet, ShowsTheWholeWindowInEveryScreenMode)
           } },
         { "account menu", "bandmorv", true, [] (EditorFixture& t)
           {
-              t.window->click (t.editor->avatarButton);
+              t.window->click (t.ui().avatarButton);
           } },
         { "terms gate", "bandmorv", true, [] (EditorFixture& t)
           {
               t.dropFile();
-              t.editor->termsAccepted = false;
+              t.ui().termsAccepted = false;
               t.clickButton ("Transcribe the full track");
           } },
         { "update banner", "bandmorv", true, [] (EditorFixture& t)
           {
               t.processor->cachedAppVersion = qx::AppVersionResult { true, "0.20.0", "0.27.0", "https://orvanel.example/download" };
-              t.editor->handleVersionCheckResult();
-              t.editor->updateInputArea();
+              t.ui().handleVersionCheckResult();
+              t.ui().updateInputArea();
           } },
         { "update gate", "bandmorv", true, [] (EditorFixture& t)
           {
               t.processor->cachedAppVersion = qx::AppVersionResult { true, "0.27.0", "0.27.0", "https://orvanel.example/download" };
-              t.editor->handleVersionCheckResult();
+              t.ui().handleVersionCheckResult();
           } },
-        { "first run tour", "bandmorv", true, [] (EditorFixture& t) { t.editor->onboarding.setVisible (true); } },
+        { "first run tour", "bandmorv", true, [] (EditorFixture& t) { t.ui().onboarding.setVisible (true); } },
         { "status line", "bandmorv", true, [] (EditorFixture& t)
           {
-              t.editor->showTransientStatus (QuorvexEditor::text ("No audio output — check your audio settings"));
+              t.ui().showTransientStatus (QuorvexEditor::text ("No audio output — check your audio settings"));
           } },
     };
 

@@ -138,6 +138,17 @@ TEST_F (LogArchiveTest, AWriteThatCannotCompleteLeavesTheOldArchiveByteIdentical
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "the logs folder and the old archive only";
 }
 
+TEST_F (LogArchiveTest, AnAbandonedExportLeavesTheOldArchiveAndNoOtherFile)
+{
+    ASSERT_TRUE (log.replaceWithText ("app: a line\n"));
+    ASSERT_TRUE (destination.replaceWithText ("the archive before"));
+    const std::atomic<bool> abandon { true };
+
+    EXPECT_FALSE (qx::writeLogArchive (destination, log, report, &abandon));
+    EXPECT_EQ (destination.loadFileAsString(), "the archive before");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file";
+}
+
 TEST_F (LogArchiveTest, ADestinationThatCannotBeWrittenFails)
 {
     EXPECT_FALSE (qx::writeLogArchive (folder.getChildFile ("missing/Orvanel-logs.zip"), log, report));

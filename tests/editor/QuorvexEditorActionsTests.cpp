@@ -31,12 +31,12 @@ TEST_F (EditorActionsTest, ANewInputAlwaysStartsAtTheInstrumentStep)
 {
     dropFile ("first.wav");
     clickButton ("Continue");
-    ASSERT_EQ (editor->stepper.getStep(), ConfigStep::mode);
+    ASSERT_EQ (ui().stepper.getStep(), ConfigStep::mode);
 
-    editor->loadInput (writeAudio ("second.wav"), "second", qx::PendingInput::dropped);
-    EXPECT_EQ (editor->stepper.getStep(), ConfigStep::instrument);
+    ui().loadInput (writeAudio ("second.wav"), "second", qx::PendingInput::dropped);
+    EXPECT_EQ (ui().stepper.getStep(), ConfigStep::instrument);
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
-    EXPECT_EQ (editor->loadedCard.getDisplayName(), "second");
+    EXPECT_EQ (ui().loadedCard.getDisplayName(), "second");
 }
 
 TEST_F (EditorActionsTest, FileTitlesDropOnlyTheLastExtension)
@@ -62,11 +62,11 @@ TEST_F (EditorActionsTest, TheTermsGateComesBeforeTheFirstJobOnly)
     dropFile();
     clickButton ("Continue");
     clickButton ("Transcribe the full track");
-    ASSERT_TRUE (isVisibleInTree (editor->termsGate));
-    EXPECT_FALSE (findButton (editor->termsGate, "Agree")->isEnabled());
+    ASSERT_TRUE (isVisibleInTree (ui().termsGate));
+    EXPECT_FALSE (findButton (ui().termsGate, "Agree")->isEnabled());
 
     clickButton ("Disagree");
-    EXPECT_FALSE (editor->termsGate.isVisible());
+    EXPECT_FALSE (ui().termsGate.isVisible());
     EXPECT_TRUE (processor->pendingInput.hasInput) << "the input stays";
     EXPECT_EQ (processor->session.state, State::idle);
     EXPECT_FALSE (qx::loadAppSettings().termsAccepted);
@@ -76,7 +76,7 @@ TEST_F (EditorActionsTest, AnInputIsIgnoredWhileAJobRunsAndCancelsAFinishedOne)
 {
     dropFile();
     enterState (State::uploading);
-    editor->loadInput (writeAudio ("late.wav"), "late", qx::PendingInput::dropped);
+    ui().loadInput (writeAudio ("late.wav"), "late", qx::PendingInput::dropped);
     EXPECT_FALSE (processor->pendingInput.hasInput);
     EXPECT_EQ (footerMode(), FooterMode::busy);
 
@@ -85,9 +85,9 @@ TEST_F (EditorActionsTest, AnInputIsIgnoredWhileAJobRunsAndCancelsAFinishedOne)
     window->key (juce::KeyPress::spaceKey);
     ASSERT_TRUE (processor->playback.playing.load());
 
-    editor->loadInput (writeAudio ("next.wav"), "next", qx::PendingInput::dropped);
+    ui().loadInput (writeAudio ("next.wav"), "next", qx::PendingInput::dropped);
     EXPECT_EQ (processor->session.state, State::idle);
-    EXPECT_FALSE (editor->pianoRoll.isVisible());
+    EXPECT_FALSE (ui().pianoRoll.isVisible());
     EXPECT_FALSE (processor->playback.playing.load());
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
 }
@@ -107,9 +107,9 @@ TEST_F (EditorActionsTest, FailuresGetTheirTitlesAndTryAgainLoadsTheSameFile)
     {
         SCOPED_TRACE (c.text);
         enterState (State::failed, QuorvexEditor::text (c.text));
-        EXPECT_TRUE (isVisibleInTree (editor->errorScreen));
-        EXPECT_EQ (editor->errorScreen.title, c.title);
-        EXPECT_EQ (editor->errorScreen.message, QuorvexEditor::text (c.text));
+        EXPECT_TRUE (isVisibleInTree (ui().errorScreen));
+        EXPECT_EQ (ui().errorScreen.title, c.title);
+        EXPECT_EQ (ui().errorScreen.message, QuorvexEditor::text (c.text));
         EXPECT_EQ (footerMode(), FooterMode::failed);
     }
 
@@ -124,7 +124,7 @@ TEST_F (EditorActionsTest, FailuresGetTheirTitlesAndTryAgainLoadsTheSameFile)
 
 TEST_F (EditorActionsTest, AFailedDownloadSaysSoAndTryAgainFetchesTheFinishedResult)
 {
-    editor->termsAccepted = true;
+    ui().termsAccepted = true;
     hub->enqueue ("GET", "/signed/download/conv-1/separatedMidi", FakeHub::Answer { 200, "<html>busy</html>", "text/html" });
 
     dropFile ("job.wav");
@@ -133,16 +133,16 @@ TEST_F (EditorActionsTest, AFailedDownloadSaysSoAndTryAgainFetchesTheFinishedRes
     ASSERT_TRUE (waitForState (State::failed));
     window->pump();
 
-    EXPECT_TRUE (isVisibleInTree (editor->errorScreen));
-    EXPECT_EQ (editor->errorScreen.title, "Download failed");
-    EXPECT_EQ (editor->errorScreen.message, "Invalid download (status 200)");
+    EXPECT_TRUE (isVisibleInTree (ui().errorScreen));
+    EXPECT_EQ (ui().errorScreen.title, "Download failed");
+    EXPECT_EQ (ui().errorScreen.message, "Invalid download (status 200)");
     EXPECT_EQ (footerMode(), FooterMode::failed);
 
     clickButton ("Try again");
     ASSERT_TRUE (waitForState (State::done));
     window->pump();
-    EXPECT_TRUE (isVisibleInTree (editor->pianoRoll));
-    EXPECT_TRUE (isVisibleInTree (editor->dragOutCard));
+    EXPECT_TRUE (isVisibleInTree (ui().pianoRoll));
+    EXPECT_TRUE (isVisibleInTree (ui().dragOutCard));
     EXPECT_EQ (hub->receivedFor ("POST", "/api/conversion-app-create").size(), 1u) << "no second conversion";
     EXPECT_EQ (hub->receivedFor ("GET", "/api/upload-signed-url").size(), 1u) << "no second upload";
 }
@@ -160,9 +160,9 @@ TEST_F (EditorActionsTest, TheCaptureCardMessageSurvivesOnlyAFailure)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (qx::TranscriptionSession::stateName (c.state));
-        editor->captureCard.setStatusText ("Earlier message");
+        ui().captureCard.setStatusText ("Earlier message");
         enterState (c.state);
-        EXPECT_EQ (editor->captureCard.getStatusText().isNotEmpty(), c.kept);
+        EXPECT_EQ (ui().captureCard.getStatusText().isNotEmpty(), c.kept);
     }
 }
 
@@ -170,20 +170,20 @@ TEST_F (EditorActionsTest, EveryCancelEndsTheWindowsWaitsForAnswers)
 {
     selectTab (qx::youtube);
     hub->enqueue ("GET", "/api/youtube-video-info", FakeHub::Answer { 200, R"({"found":true})", "application/json", 0, true });
-    editor->checkYoutubeLink ("aaaaaaaaaaa", "https://youtu.be/aaaaaaaaaaa");
-    ASSERT_TRUE (editor->youtubeInput.isBusy());
+    ui().checkYoutubeLink ("aaaaaaaaaaa", "https://youtu.be/aaaaaaaaaaa");
+    ASSERT_TRUE (ui().youtubeInput.isBusy());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
 
     // A sign-in cancels every request: the card must not wait for an answer that never comes.
-    editor->handleSignedIn();
-    EXPECT_FALSE (editor->youtubeInput.isBusy());
-    EXPECT_TRUE (editor->youtubeInput.getMessage().isEmpty());
+    ui().handleSignedIn();
+    EXPECT_FALSE (ui().youtubeInput.isBusy());
+    EXPECT_TRUE (ui().youtubeInput.getMessage().isEmpty());
     hub->releaseHeld();
 
     // The next check goes out and answers.
-    editor->checkYoutubeLink ("bbbbbbbbbbb", "https://youtu.be/bbbbbbbbbbb");
+    ui().checkYoutubeLink ("bbbbbbbbbbb", "https://youtu.be/bbbbbbbbbbb");
     ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
-    EXPECT_EQ (editor->loadedCard.getDisplayName(), "Stand-in video bbbbbbbbbbb");
+    EXPECT_EQ (ui().loadedCard.getDisplayName(), "Stand-in video bbbbbbbbbbb");
 }
 
 TEST_F (EditorActionsTest, ACancelledQuantizedFetchLeavesTheToggleOnRaw)
@@ -193,15 +193,15 @@ TEST_F (EditorActionsTest, ACancelledQuantizedFetchLeavesTheToggleOnRaw)
     hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString() + "/dl-signed-url",
                   FakeHub::Answer { 200, "{}", "application/json", 0, true });
 
-    editor->selectMidiVariant (true);
-    ASSERT_TRUE (editor->variantToggle.busy);
-    EXPECT_TRUE (editor->variantToggle.isTimerRunning()) << "the spinner turns";
+    ui().selectMidiVariant (true);
+    ASSERT_TRUE (ui().variantToggle.busy);
+    EXPECT_TRUE (ui().variantToggle.isTimerRunning()) << "the spinner turns";
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
 
-    editor->cancelAllRequests();
-    EXPECT_FALSE (editor->variantToggle.busy);
-    EXPECT_FALSE (editor->variantToggle.isTimerRunning());
-    EXPECT_FALSE (editor->variantToggle.quantized);
+    ui().cancelAllRequests();
+    EXPECT_FALSE (ui().variantToggle.busy);
+    EXPECT_FALSE (ui().variantToggle.isTimerRunning());
+    EXPECT_FALSE (ui().variantToggle.quantized);
     hub->releaseHeld();
 }
 
@@ -211,11 +211,32 @@ TEST_F (EditorActionsTest, AnUnavailableQuantizedFileFallsBackToRaw)
     finishJob ("pianomorv");
     hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString() + "/dl-signed-url", 500, R"({"message":"none"})");
 
-    editor->selectMidiVariant (true);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->variantToggle.busy; }));
-    EXPECT_FALSE (editor->variantToggle.quantized);
-    EXPECT_TRUE (isVisibleInTree (editor->statusLabel));
-    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+    ui().selectMidiVariant (true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().variantToggle.busy; }));
+    EXPECT_FALSE (ui().variantToggle.quantized);
+    EXPECT_TRUE (isVisibleInTree (ui().statusLabel));
+    EXPECT_EQ (ui().statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+}
+
+TEST_F (EditorActionsTest, AQuantizedFileThePlayerRefusesIsNotShownAsPlaying)
+{
+    processor->session.conversionId = hub->addConversion ("pianomorv");
+    finishJob ("pianomorv");
+    const auto rawLength = processor->playback.getDurationSeconds();
+    // The quantized file is there, but no player can read it.
+    const auto quantized = qx::jobMidiFile (processor->session.conversionId, "transcription", "pianomorv", "-quantized.mid");
+    ASSERT_TRUE (quantized.getParentDirectory().createDirectory());
+    ASSERT_TRUE (quantized.replaceWithText ("MThd but no tracks"));
+    ASSERT_EQ (processor->session.getCachedQuantizedMidiPath(), quantized.getFullPathName());
+
+    ui().selectMidiVariant (true);
+    EXPECT_FALSE (ui().variantToggle.quantized) << "the raw file is what plays";
+    EXPECT_EQ (ui().statusLabel.getText(), QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+    EXPECT_EQ (processor->playback.getDurationSeconds(), rawLength);
+    EXPECT_EQ (ui().pianoRoll.getNotes().size(), 2u);
+
+    ui().togglePlayback();
+    EXPECT_TRUE (processor->playback.playing.load()) << "the raw file still plays";
 }
 
 TEST_F (EditorActionsTest, TheAvatarShowsTheWholeFirstCharacterInUpperCase)
@@ -230,8 +251,8 @@ TEST_F (EditorActionsTest, TheAvatarShowsTheWholeFirstCharacterInUpperCase)
     {
         SCOPED_TRACE (c.email);
         processor->accountEmail = juce::String::fromUTF8 (c.email);
-        editor->updateAccountUi();
-        EXPECT_EQ (editor->avatarButton.getButtonText(), juce::String::fromUTF8 (c.initial));
+        ui().updateAccountUi();
+        EXPECT_EQ (ui().avatarButton.getButtonText(), juce::String::fromUTF8 (c.initial));
     }
 }
 
@@ -242,27 +263,27 @@ TEST_F (EditorActionsTest, AnEmailAnswerFromAnEarlierSignInIsDropped)
 
     hub->enqueue ("GET", "/api/user-find-one", FakeHub::Answer { 200, R"({"email":"old@orvanel.example"})", "application/json", 0, true });
     processor->accountEmail.clear();
-    editor->updateAccountUi();
-    editor->refreshAccountEmail();
+    ui().updateAccountUi();
+    ui().refreshAccountEmail();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
 
     // Signed out and in again meanwhile.
-    ++editor->authEpoch;
+    ++ui().authEpoch;
     hub->releaseHeld();
     runMessageLoopFor (300);
     EXPECT_TRUE (processor->accountEmail.isEmpty());
-    EXPECT_EQ (editor->avatarButton.getButtonText(), "?");
+    EXPECT_EQ (ui().avatarButton.getButtonText(), "?");
 }
 
 TEST_F (EditorActionsTest, NoAudioOutputIsSaidOnTheStatusLine)
 {
     finishJob ("pianomorv");
     processor->sampleRate = 0.0;
-    editor->togglePlayback();
+    ui().togglePlayback();
     EXPECT_FALSE (processor->playback.playing.load());
-    EXPECT_TRUE (isVisibleInTree (editor->statusLabel));
-    EXPECT_EQ (editor->statusLabel.getText(), QuorvexEditor::text ("No audio output — check your audio settings"));
-    EXPECT_EQ (editor->statusLabel.getBottom(), editor->footer.getY());
+    EXPECT_TRUE (isVisibleInTree (ui().statusLabel));
+    EXPECT_EQ (ui().statusLabel.getText(), QuorvexEditor::text ("No audio output — check your audio settings"));
+    EXPECT_EQ (ui().statusLabel.getBottom(), ui().footer.getY());
 }
 
 TEST_F (EditorActionsTest, SavedFilesGoToTheDesktopOrHome)

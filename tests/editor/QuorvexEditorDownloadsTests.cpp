@@ -48,7 +48,7 @@ struct DownloadTest : EditorFixture
     std::string generatePath() const { return ("/api/conversion/" + conversionId + "/generate").toStdString(); }
     std::string transferPath (const char* key) const { return ("/signed/download/" + conversionId + "/" + key).toStdString(); }
 
-    FormatMenuComponent& menu() { return editor->formatMenu; }
+    FormatMenuComponent& menu() { return ui().formatMenu; }
 
     /** Clicks Download…; over an open menu the first click only closes it, as for a user. */
     void openMenu()
@@ -90,7 +90,7 @@ struct DownloadTest : EditorFixture
     bool waitForChooser (int count = 1) { return runMessageLoopUntil ([&] { return chooser.count() >= count; }, 10000); }
     bool waitForStatus (const juce::String& text)
     {
-        return runMessageLoopUntil ([&] { return editor->statusLabel.isVisible() && editor->statusLabel.getText() == text; }, 10000);
+        return runMessageLoopUntil ([&] { return ui().statusLabel.isVisible() && ui().statusLabel.getText() == text; }, 10000);
     }
 
     juce::StringArray keysAsked() const
@@ -112,7 +112,7 @@ TEST_F (DownloadTest, MusicXmlIsSavedUnderItsSuggestedNameWithTheServicesBytes)
     EXPECT_EQ (menu().getRows().size(), 5u) << "guitar offers Guitar Pro too";
 
     // Above the Download button, right edges aligned.
-    const auto button = editor->getLocalArea (&editor->footer, editor->footer.getDownloadButton().getBounds());
+    const auto button = editor->getLocalArea (&ui().footer, ui().footer.getDownloadButton().getBounds());
     EXPECT_EQ (menu().getPanel().getRight(), std::min (button.getRight(), editor->getWidth() - 8));
     EXPECT_EQ (menu().getPanel().getBottom(), button.getY() - 10);
 
@@ -189,7 +189,7 @@ TEST_F (DownloadTest, RawMidiOfThePianoComesFromItsOwnKey)
     }
 
     runMessageLoopFor (50);
-    EXPECT_FALSE (editor->statusLabel.isVisible());
+    EXPECT_FALSE (ui().statusLabel.isVisible());
 }
 
 TEST_F (DownloadTest, FailuresSayWhatWentWrongOnTheRowAndTheStatusLine)
@@ -320,9 +320,9 @@ TEST_F (DownloadTest, LogOutDuringADownloadLeavesNothingWaiting)
 
     // The menu closed with a click beside it: the download goes on until the user logs out.
     window->click (window->pointIn (*editor, { 4, 4 }));
-    window->click (editor->avatarButton);
+    window->click (ui().avatarButton);
     clickButton ("Log out");
-    ASSERT_TRUE (isVisibleInTree (editor->login));
+    ASSERT_TRUE (isVisibleInTree (ui().login));
     EXPECT_FALSE (rowOf (Format::musicxml).busy);
     EXPECT_FALSE (menu().isTimerRunning());
     hub->releaseHeld();
@@ -363,7 +363,7 @@ TEST_F (DownloadTest, AnExpiredSessionOnAnArtifactRequestSignsOut)
         openMenu();
         choose (c.format);
 
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return isVisibleInTree (editor->login); }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return isVisibleInTree (ui().login); }, 10000));
         EXPECT_FALSE (menu().isVisible());
         EXPECT_FALSE (menu().isTimerRunning());
         EXPECT_TRUE (rowOf (c.format).status.isEmpty());
@@ -384,7 +384,7 @@ TEST_F (DownloadTest, AnExpiredSessionOnAnArtifactRequestSignsOut)
 TEST_F (DownloadTest, TheHistoryOpensTheMenuCentred)
 {
     finishWith ("bassmorv");
-    editor->openFormatMenu (conversionId, "bassmorv", "Old take", {});
+    ui().openFormatMenu (conversionId, "bassmorv", "Old take", {});
 
     EXPECT_EQ (menu().getRows().size(), 5u);
     EXPECT_EQ (menu().getPanel().getCentre(), editor->getLocalBounds().getCentre());

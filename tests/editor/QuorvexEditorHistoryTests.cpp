@@ -6,6 +6,7 @@
 #include "service/TranscriptionSession.h"
 #include "support/FileTree.h"
 #include "support/LogCapture.h"
+#include "support/MidiFiles.h"
 
 namespace
 {
@@ -38,20 +39,20 @@ struct HistoryTest : EditorFixture
         hub->seedDemoHistory();
         storeSignIn();
         openEditor();
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
         finishJob ("bassmorv");
         resultLength = processor->playback.getDurationSeconds();
         ASSERT_GT (resultLength, 0.0);
     }
 
-    MyTranscriptionsOverlay& overlay() { return editor->historyOverlay; }
+    MyTranscriptionsOverlay& overlay() { return ui().historyOverlay; }
 
     void openHistory()
     {
         if (overlay().isVisible())
             window->click (overlay().panel.closeButton);
 
-        window->click (editor->avatarButton);
+        window->click (ui().avatarButton);
         clickButton ("My transcriptions");
     }
 
@@ -97,7 +98,7 @@ struct HistoryTest : EditorFixture
 
     int menuCount()
     {
-        auto* item = findChild<AccountMenuComponent::ItemButton> (editor->accountMenu, [] (auto& b) { return b.getButtonText() == "My transcriptions"; });
+        auto* item = findChild<AccountMenuComponent::ItemButton> (ui().accountMenu, [] (auto& b) { return b.getButtonText() == "My transcriptions"; });
         return item != nullptr ? item->count : -2;
     }
 
@@ -112,7 +113,7 @@ struct HistoryTest : EditorFixture
         storeSignIn();
         closeEditor();
         openEditor();
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->signedIn; }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
         finishJob ("bassmorv");
     }
 
@@ -132,7 +133,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     qx::test::ExternalDragRecorder drags;
 
     openHistory();
-    EXPECT_FALSE (editor->accountMenu.isVisible());
+    EXPECT_FALSE (ui().accountMenu.isVisible());
     EXPECT_TRUE (isVisibleInTree (overlay()));
     ASSERT_TRUE (waitForRows (2));
     EXPECT_EQ (qx::test::rowTitles (overlay()), juce::StringArray ({ "Demo pianomorv", "Demo guitarmorv" }));
@@ -154,7 +155,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     // Play: the job's file is fetched, the engine plays it and the row shows pause within a tick.
     const auto piano = conversionIdOf (0), guitar = conversionIdOf (1);
     window->click (row (0).playButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && editor->nowPlayingConversionId == piano; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && processor->player.getPastJob().id == piano; }));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return row (0).playButton.playing; }, 1000));
     EXPECT_TRUE (isVisibleInTree (overlay().panel.nowPlayingBar));
     EXPECT_EQ (overlay().panel.nowPlayingBar.title, "Demo pianomorv");
@@ -168,7 +169,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! row (0).playButton.playing; }, 1000));
 
     window->click (row (1).playButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && editor->nowPlayingConversionId == guitar; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && processor->player.getPastJob().id == guitar; }));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return row (1).playButton.playing && ! row (0).playButton.playing; }, 1000));
     EXPECT_EQ (overlay().panel.nowPlayingBar.title, "Demo guitarmorv");
 
@@ -193,7 +194,7 @@ TEST_F (HistoryTest, J4_PastTranscriptionsAreListedSearchedPlayedAndDragged)
     window->click (overlay().panel.closeButton);
     EXPECT_FALSE (overlay().isVisible());
     EXPECT_FALSE (processor->playback.playing.load());
-    EXPECT_EQ (editor->nowPlayingConversionId, juce::String());
+    EXPECT_EQ (processor->player.getPastJob().id, juce::String());
     EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
 
     // Drag: "Preparing…" while the file comes, then "Drag again", then the drag of that file.
@@ -230,16 +231,16 @@ TEST_F (HistoryTest, ARowsDownloadOpensTheFormatMenuCentredOverTheOverlay)
     window->click (row (1).downloadButton);
     window->pump();
 
-    ASSERT_TRUE (isVisibleInTree (editor->formatMenu));
+    ASSERT_TRUE (isVisibleInTree (ui().formatMenu));
     EXPECT_TRUE (overlay().isVisible());
-    const auto panel = editor->formatMenu.getPanel() + editor->formatMenu.getPosition();
+    const auto panel = ui().formatMenu.getPanel() + ui().formatMenu.getPosition();
     EXPECT_NEAR (panel.getCentreX(), editor->getWidth() / 2, 1);
     EXPECT_NEAR (panel.getCentreY(), editor->getHeight() / 2, 1);
     EXPECT_TRUE (log.contains ("history: format menu (conv " + id + ")"));
 
     // The menu lies over the overlay: a press on its panel reaches the menu.
     auto* hit = window->componentAt (window->pointIn (*editor, panel.getCentre()));
-    EXPECT_TRUE (hit == &editor->formatMenu || editor->formatMenu.isParentOf (hit));
+    EXPECT_TRUE (hit == &ui().formatMenu || ui().formatMenu.isParentOf (hit));
 }
 
 TEST_F (HistoryTest, IdentifiersThatAreNoPlainNamesWriteNothingAndSayItOnTheirRow)
@@ -282,7 +283,7 @@ TEST_F (HistoryTest, OtherListFailuresShowTheErrorStateAndTryAgainLoadsTheList)
     hub->enqueue ("GET", "/api/user-conversions", 500, "{}");
     openHistory();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return visibleTexts (overlay()).contains ("Couldn't load your transcriptions."); }));
-    EXPECT_TRUE (editor->signedIn);
+    EXPECT_TRUE (ui().signedIn);
 
     const auto asked = hub->receivedFor ("GET", "/api/user-conversions").size();
     clickButton ("Try again");
@@ -308,7 +309,7 @@ TEST_F (HistoryTest, APastJobWhoseMidiCannotBeFetchedSaysSoOnItsRowAndPlaysOnThe
     EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
 
     window->click (row (1).playButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && editor->nowPlayingConversionId == id; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->playback.playing.load() && processor->player.getPastJob().id == id; }));
     EXPECT_NE (row (1).detailLabel.getText(), prepareFailedText);
 }
 
@@ -350,7 +351,7 @@ TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)
     {
         SCOPED_TRACE (onTheList ? "the list" : "the MIDI file");
 
-        if (! editor->signedIn)
+        if (! ui().signedIn)
             signInAgain();
 
         // A job is running when the answer comes.
@@ -373,11 +374,11 @@ TEST_F (SlowHistoryTest, J6_A401OnTheListOrOnAPastJobsMidiSignsOutAtOnce)
             window->click (guitar.playButton);
         }
 
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->signedIn; }));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().signedIn; }));
         window->pump();
-        EXPECT_TRUE (isVisibleInTree (editor->login));
+        EXPECT_TRUE (isVisibleInTree (ui().login));
         EXPECT_FALSE (overlay().isVisible());
-        EXPECT_FALSE (editor->accountMenu.isVisible());
+        EXPECT_FALSE (ui().accountMenu.isVisible());
         EXPECT_FALSE (tokenStored());
         EXPECT_EQ (processor->session.state, State::idle) << "the running job is cancelled";
         EXPECT_FALSE (processor->playback.playing.load());
@@ -390,7 +391,7 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
     {
         SCOPED_TRACE (how);
 
-        if (! editor->signedIn)
+        if (! ui().signedIn)
             signInAgain();
 
         openHistory();
@@ -421,16 +422,16 @@ TEST_F (HistoryTest, AnAnswerHeldUntilTheOverlayClosedOrTheUserSignedOutPlaysNot
         }
         else
         {
-            window->click (editor->avatarButton);
+            window->click (ui().avatarButton);
             clickButton ("Log out");
         }
 
         hub->releaseHeld();
         runMessageLoopFor (300);
         EXPECT_FALSE (processor->playback.playing.load());
-        EXPECT_EQ (editor->nowPlayingConversionId, juce::String());
+        EXPECT_EQ (processor->player.getPastJob().id, juce::String());
 
-        EXPECT_TRUE (! editor->signedIn || processor->playback.getDurationSeconds() == resultLength) << "the current result stays in the player";
+        EXPECT_TRUE (! ui().signedIn || processor->playback.getDurationSeconds() == resultLength) << "the current result stays in the player";
 
         if (overlay().isVisible())
             window->click (overlay().panel.closeButton);
@@ -455,7 +456,148 @@ TEST_F (HistoryTest, EscapeAndAPressBesideTheCardCloseTheOverlayAndGiveThePlayer
 
         EXPECT_FALSE (overlay().isVisible());
         EXPECT_FALSE (processor->playback.playing.load());
-        EXPECT_EQ (editor->nowPlayingConversionId, juce::String());
+        EXPECT_EQ (processor->player.getPastJob().id, juce::String());
         EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
     }
+}
+
+//==============================================================================
+// What plays has one owner, outside the window.
+
+namespace
+{
+struct PlayingPastJobTest : HistoryTest
+{
+    void SetUp() override
+    {
+        HistoryTest::SetUp();
+        openHistory();
+        ASSERT_TRUE (waitForRows (2));
+        pianoId = conversionIdOf (0);
+        window->click (row (0).playButton);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->player.isPlaying() && processor->player.getPastJob().id == pianoId; }));
+        ASSERT_TRUE (isVisibleInTree (bar()));
+    }
+
+    NowPlayingBarComponent& bar() { return overlay().panel.nowPlayingBar; }
+
+    juce::String pianoId;
+};
+} // namespace
+
+TEST_F (PlayingPastJobTest, AWindowOpenedAgainShowsThePastJobThatPlaysAndCanStopIt)
+{
+    closeEditor();
+    ASSERT_TRUE (processor->playback.playing.load()) << "the preview outlives the window";
+
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (bar()); }, 5000)) << "what plays is shown";
+    EXPECT_EQ (bar().title, "Demo pianomorv");
+    EXPECT_TRUE (processor->playback.playing.load());
+
+    window->click (bar().playPauseButton);
+    EXPECT_FALSE (processor->playback.playing.load());
+}
+
+TEST_F (PlayingPastJobTest, AJobThatEndsMeanwhileTakesThePlayerAndTheBarGoes)
+{
+    finishJob ("bassmorv");
+
+    EXPECT_DOUBLE_EQ (processor->playback.getDurationSeconds(), resultLength);
+    EXPECT_FALSE (isVisibleInTree (bar())) << "the bar no longer names what the engine holds";
+    EXPECT_TRUE (overlay().getNowPlayingId().isEmpty());
+}
+
+TEST_F (PlayingPastJobTest, ASignOutTakesThePastJobOutOfThePlayerForTheNextAccount)
+{
+    window->click (overlay().panel.closeButton);
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    window->click (row (0).playButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->player.isPlaying(); }));
+
+    // A 401 on the list signs out at once, the overlay still open.
+    hub->enqueue ("GET", "/api/user-conversions", 401, "{}");
+    openHistory();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().signedIn; }));
+    EXPECT_FALSE (processor->playback.playing.load());
+
+    storeSignIn();
+    closeEditor();
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().signedIn; }, 10000));
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    EXPECT_FALSE (isVisibleInTree (bar())) << "no bar from the account before";
+
+    // Nothing of the account before plays from the window either.
+    window->click (bar().playPauseButton);
+    window->click (overlay().panel.closeButton);
+    ui().togglePlayback();
+    EXPECT_FALSE (processor->playback.playing.load());
+}
+
+TEST_F (HistoryTest, AResultTheEngineRefusesDoesNotPlayThePreviousSong)
+{
+    // A transcription with no notes follows the result of SetUp.
+    const auto empty = workFolder.getChildFile ("empty.mid");
+    ASSERT_TRUE (qx::test::writeMidiFile (empty, std::vector<juce::MidiMessage> { juce::MidiMessage::controllerEvent (1, 7, 100) }));
+    processor->session.resultMidiPath = empty.getFullPathName();
+    enterState (State::done);
+    ASSERT_TRUE (isVisibleInTree (ui().transportBar));
+
+    ui().togglePlayback();
+    EXPECT_FALSE (processor->playback.playing.load()) << "the previous job is not played under the new one";
+}
+
+TEST_F (HistoryTest, ACancelOfEveryRequestEndsTheListsAndTheRowsWaits)
+{
+    // The list, held: "Loading…" until the cancel.
+    hub->enqueue ("GET", "/api/user-conversions", FakeHub::Answer { 200, R"({"conversions":[]})", "application/json", 0, true });
+    openHistory();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+    ASSERT_TRUE (visibleTexts (overlay()).contains (utf8 (u8"Loading…")));
+
+    ui().cancelAllRequests();
+    hub->releaseHeld();
+    EXPECT_FALSE (visibleTexts (overlay()).contains (utf8 (u8"Loading…")));
+
+    // A row's MIDI, held: "Preparing…" until the cancel.
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    const auto piano = conversionIdOf (0);
+    qx::jobFolderFor (piano).deleteRecursively();
+    holdDownload (piano, "separatedMidi");
+    dragRow (row (0));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+    ASSERT_EQ (row (0).dragButton.getButtonText(), utf8 (u8"Preparing…"));
+
+    ui().cancelAllRequests();
+    hub->releaseHeld();
+    EXPECT_EQ (row (0).dragButton.getButtonText(), utf8 (u8"⠿ Drag out"));
+    EXPECT_EQ (visibleRows (overlay()).size(), 2u);
+}
+
+TEST_F (HistoryTest, AFailureThatArrivesLateLeavesTheListLoadedMeanwhile)
+{
+    qx::test::LogCapture log;
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    const auto piano = conversionIdOf (0);
+    qx::jobFolderFor (piano).deleteRecursively();
+
+    // The job's MIDI fails, but only once the overlay was closed and its list loaded again.
+    hub->enqueue ("GET", signedUrlPath (piano), FakeHub::Answer { 500, R"({"message":"gone"})", "application/json", 0, true });
+    window->click (row (0).playButton);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+    openHistory();
+    ASSERT_TRUE (waitForRows (2));
+    hub->releaseHeld();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return log.contains ("api: download prepare failed"); }));
+    window->pump();
+
+    EXPECT_EQ (visibleRows (overlay()).size(), 2u);
+    EXPECT_FALSE (visibleTexts (overlay()).contains (prepareFailedText));
 }

@@ -50,8 +50,8 @@ struct JourneyTest : EditorFixture
 
     void agreeToTerms()
     {
-        ASSERT_TRUE (isVisibleInTree (editor->termsGate));
-        auto* box = findChild<TermsGateComponent::CheckBox> (editor->termsGate);
+        ASSERT_TRUE (isVisibleInTree (ui().termsGate));
+        auto* box = findChild<TermsGateComponent::CheckBox> (ui().termsGate);
         ASSERT_NE (box, nullptr);
         window->click (*box);
         clickButton ("Agree");
@@ -59,7 +59,7 @@ struct JourneyTest : EditorFixture
 
     void clickVariant (bool quantized)
     {
-        auto& toggle = editor->variantToggle;
+        auto& toggle = ui().variantToggle;
         window->click (window->pointIn (toggle, { quantized ? toggle.getWidth() * 3 / 4 : toggle.getWidth() / 4, toggle.getHeight() / 2 }));
         window->pump();
     }
@@ -83,10 +83,10 @@ struct JourneyTest : EditorFixture
 
     void logOut()
     {
-        window->click (editor->avatarButton);
-        ASSERT_TRUE (isVisibleInTree (editor->accountMenu)) << "the account menu opens";
+        window->click (ui().avatarButton);
+        ASSERT_TRUE (isVisibleInTree (ui().accountMenu)) << "the account menu opens";
         clickButton ("Log out");
-        ASSERT_TRUE (isVisibleInTree (editor->login)) << "Log out signs out";
+        ASSERT_TRUE (isVisibleInTree (ui().login)) << "Log out signs out";
     }
 };
 
@@ -100,49 +100,49 @@ TEST_F (JourneyTest, J1_AFileBecomesAPlayingResult)
     EXPECT_EQ (shown(), "login");
 
     signInThroughForm();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->avatarButton.getButtonText() == "D"; })) << "the account's initial";
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().avatarButton.getButtonText() == "D"; })) << "the account's initial";
     EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "dropZone", "stepper", "footer" }));
 
     // The file, then the instrument step.
     dropFile ("Morning take.wav");
-    EXPECT_EQ (editor->loadedCard.getDisplayName(), "Morning take");
+    EXPECT_EQ (ui().loadedCard.getDisplayName(), "Morning take");
     EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "stepper", "loadedCard", "configPanel", "footer" }));
     EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
-    EXPECT_EQ (editor->stepper.getStep(), ConfigStep::instrument);
+    EXPECT_EQ (ui().stepper.getStep(), ConfigStep::instrument);
 
     // The mode step, then the rights on the first job.
     clickButton ("Continue");
     EXPECT_EQ (footerMode(), FooterMode::readyToTranscribe);
-    EXPECT_EQ (editor->stepper.getStep(), ConfigStep::mode);
+    EXPECT_EQ (ui().stepper.getStep(), ConfigStep::mode);
     EXPECT_NE (findButton (*editor, "Back"), nullptr);
 
     pressTranscribe();
-    ASSERT_TRUE (isVisibleInTree (editor->termsGate));
-    EXPECT_FALSE (findButton (editor->termsGate, "Agree")->isEnabled());
+    ASSERT_TRUE (isVisibleInTree (ui().termsGate));
+    EXPECT_FALSE (findButton (ui().termsGate, "Agree")->isEnabled());
     EXPECT_EQ (requestsTo ("POST", "/api/conversion-app-create"), 0u);
     agreeToTerms();
-    EXPECT_FALSE (editor->termsGate.isVisible());
+    EXPECT_FALSE (ui().termsGate.isVisible());
 
     // The job runs behind the progress screen.
     ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->session.state == State::processing; }));
     window->pump();
     EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "progressScreen", "footer" }));
     EXPECT_EQ (footerMode(), FooterMode::busy);
-    EXPECT_FALSE (editor->configPanel.isEnabled());
+    EXPECT_FALSE (ui().configPanel.isEnabled());
 
     ASSERT_TRUE (waitForState (State::done));
     window->pump();
     EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "resultTitleRow", "variantToggle", "pianoRoll", "transportBar", "dragOutCard", "footer" }));
     EXPECT_EQ (footerMode(), FooterMode::done);
-    EXPECT_EQ (editor->resultTitleRow.text, resultHeadingFor ("pianomorv"));
+    EXPECT_EQ (ui().resultTitleRow.text, resultHeadingFor ("pianomorv"));
 
     // Exactly the stand-in's notes, counted alike in the caption, offered for the drag.
-    const auto& notes = editor->pianoRoll.getNotes();
+    const auto& notes = ui().pianoRoll.getNotes();
     ASSERT_EQ (notes.size(), std::size (standInPhrase));
     for (size_t i = 0; i < notes.size(); ++i)
         EXPECT_EQ (notes[i].pitch, standInPhrase[i]);
-    EXPECT_TRUE (editor->transportBar.getCaption().contains ("13 notes")) << editor->transportBar.getCaption();
-    EXPECT_EQ (editor->dragOutCard.getMidiFile().getFullPathName(), processor->session.getResultMidiPath());
+    EXPECT_TRUE (ui().transportBar.getCaption().contains ("13 notes")) << ui().transportBar.getCaption();
+    EXPECT_EQ (ui().dragOutCard.getMidiFile().getFullPathName(), processor->session.getResultMidiPath());
 
     // What the service was asked.
     const auto created = hub->receivedFor ("POST", "/api/conversion-app-create");
@@ -158,16 +158,16 @@ TEST_F (JourneyTest, J1_AFileBecomesAPlayingResult)
     renderBlocks (200);
     const auto position = processor->playback.positionSamples.load();
     EXPECT_GT (position, 0);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->transportBar.getTimeText().startsWith ("0:02"); }, 3000))
-        << editor->transportBar.getTimeText();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().transportBar.getTimeText().startsWith ("0:02"); }, 3000))
+        << ui().transportBar.getTimeText();
 
     // Quantized keeps the place and the play state.
     clickVariant (true);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->variantToggle.quantized && ! editor->variantToggle.busy; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().variantToggle.quantized && ! ui().variantToggle.busy; }));
     EXPECT_TRUE (processor->playback.playing.load());
     EXPECT_NEAR ((double) processor->playback.positionSamples.load(), (double) position, sampleRate * 0.05);
-    EXPECT_TRUE (editor->dragOutCard.quantized);
-    EXPECT_EQ (editor->dragOutCard.getMidiFile().getFullPathName(), processor->session.getCachedQuantizedMidiPath());
+    EXPECT_TRUE (ui().dragOutCard.quantized);
+    EXPECT_EQ (ui().dragOutCard.getMidiFile().getFullPathName(), processor->session.getCachedQuantizedMidiPath());
 }
 
 TEST_F (JourneyTest, J2_ACaptureOfTheTrackIsTitledAndTranscribed)
@@ -175,7 +175,7 @@ TEST_F (JourneyTest, J2_ACaptureOfTheTrackIsTitledAndTranscribed)
     storeSignIn();
     termsAccepted = true;
     openEditor();
-    editor->termsAccepted = true;
+    ui().termsAccepted = true;
 
     selectTab (qx::capture);
     EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "captureCard", "stepper", "footer" }));
@@ -191,7 +191,7 @@ TEST_F (JourneyTest, J2_ACaptureOfTheTrackIsTitledAndTranscribed)
     window->pump();
 
     const auto now = juce::Time::getCurrentTime();
-    const auto title = editor->loadedCard.getDisplayName();
+    const auto title = ui().loadedCard.getDisplayName();
     EXPECT_TRUE (title == QuorvexEditor::text ("Track capture — ") + now.formatted ("%Y-%m-%d %H.%M")
                  || title == QuorvexEditor::text ("Track capture — ") + (now - juce::RelativeTime::minutes (1)).formatted ("%Y-%m-%d %H.%M"))
         << title;
@@ -208,7 +208,7 @@ TEST_F (JourneyTest, J2_AFailedCaptureJobShowsItsMessageOnTheCaptureCard)
 {
     storeSignIn();
     openEditor();
-    editor->termsAccepted = true;
+    ui().termsAccepted = true;
 
     ASSERT_TRUE (captureTake().existsAsFile());
 
@@ -219,8 +219,8 @@ TEST_F (JourneyTest, J2_AFailedCaptureJobShowsItsMessageOnTheCaptureCard)
 
     EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "inputModeRow", "captureCard", "footer" }));
     EXPECT_EQ (footerMode(), FooterMode::idle) << "no Try again in capture mode";
-    EXPECT_TRUE (editor->captureCard.getStatusText().isNotEmpty());
-    EXPECT_EQ (editor->captureCard.getStatusText(), processor->session.statusText);
+    EXPECT_TRUE (ui().captureCard.getStatusText().isNotEmpty());
+    EXPECT_EQ (ui().captureCard.getStatusText(), processor->session.statusText);
 }
 
 TEST_F (JourneyTest, J2_ClearingOrSigningOutDeletesTheRecording)
@@ -230,7 +230,7 @@ TEST_F (JourneyTest, J2_ClearingOrSigningOutDeletesTheRecording)
 
     const auto first = captureTake();
     ASSERT_TRUE (first.existsAsFile());
-    auto* clear = findChild<LoadedCardComponent::ClearButton> (editor->loadedCard);
+    auto* clear = findChild<LoadedCardComponent::ClearButton> (ui().loadedCard);
     ASSERT_NE (clear, nullptr);
     window->click (*clear);
     window->pump();
@@ -241,7 +241,7 @@ TEST_F (JourneyTest, J2_ClearingOrSigningOutDeletesTheRecording)
     ASSERT_TRUE (second.existsAsFile());
     logOut();
     EXPECT_FALSE (second.existsAsFile());
-    EXPECT_TRUE (isVisibleInTree (editor->login));
+    EXPECT_TRUE (isVisibleInTree (ui().login));
 
     // Signed out while armed: the engine drops its file.
     signInThroughForm();
@@ -261,25 +261,25 @@ TEST_F (JourneyTest, J3_AYoutubeLinkIsCheckedThenTranscribed)
 {
     storeSignIn();
     openEditor();
-    editor->termsAccepted = true;
+    ui().termsAccepted = true;
 
     selectTab (qx::youtube);
     hub->enqueue ("GET", "/api/youtube-video-info",
                   FakeHub::Answer { 200, R"({"found":true,"videoInfo":{"title":"Live at the hall","duration":212}})", "application/json", 0, true });
-    window->click (editor->youtubeInput.linkField);
+    window->click (ui().youtubeInput.linkField);
     window->type ("https://youtu.be/dQw4w9WgXcQ");
     window->pump();
     clickButton ("Fetch");
 
-    EXPECT_EQ (editor->youtubeInput.getMessage(), QuorvexEditor::text ("Checking the video…"));
-    EXPECT_FALSE (editor->youtubeInput.isMessageAnError());
+    EXPECT_EQ (ui().youtubeInput.getMessage(), QuorvexEditor::text ("Checking the video…"));
+    EXPECT_FALSE (ui().youtubeInput.isMessageAnError());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
     EXPECT_EQ (hub->receivedFor ("GET", "/api/youtube-video-info")[0].param ("videoId"), "dQw4w9WgXcQ");
     hub->releaseHeld();
 
     ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
     window->pump();
-    EXPECT_EQ (editor->loadedCard.getDisplayName(), "Live at the hall");
+    EXPECT_EQ (ui().loadedCard.getDisplayName(), "Live at the hall");
     EXPECT_EQ (shown(), words ({ "headerLogo", "avatarButton", "stepper", "loadedCard", "configPanel", "footer" }));
 
     pressTranscribe();
@@ -315,16 +315,16 @@ TEST_F (JourneyTest, J3_APrivateVideoAndAnExpiredSessionGetTheirTexts)
     {
         SCOPED_TRACE (c.name);
         hub->enqueue ("GET", "/api/youtube-video-info", c.status, c.body);
-        editor->youtubeInput.reset();
-        window->click (editor->youtubeInput.linkField);
+        ui().youtubeInput.reset();
+        window->click (ui().youtubeInput.linkField);
         window->type ("https://www.youtube.com/watch?v=aaaaaaaaaaa");
         window->pump();
         clickButton ("Fetch");
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->youtubeInput.isBusy(); }));
-        EXPECT_EQ (editor->youtubeInput.getMessage(), c.message);
-        EXPECT_TRUE (editor->youtubeInput.isMessageAnError());
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().youtubeInput.isBusy(); }));
+        EXPECT_EQ (ui().youtubeInput.getMessage(), c.message);
+        EXPECT_TRUE (ui().youtubeInput.isMessageAnError());
         EXPECT_FALSE (processor->pendingInput.hasInput);
-        EXPECT_TRUE (editor->signedIn) << "the check alone signs nobody out";
+        EXPECT_TRUE (ui().signedIn) << "the check alone signs nobody out";
     }
 }
 
@@ -350,7 +350,7 @@ struct LongJobJourney : JourneyTest
         EXPECT_EQ (processor->session.state, State::idle);
         EXPECT_FALSE (processor->auth.isSignedIn);
         EXPECT_FALSE (tokenStored()) << "the token left the keyring";
-        EXPECT_TRUE (editor->login.emailField.isEmpty());
+        EXPECT_TRUE (ui().login.emailField.isEmpty());
 
         const auto requests = hub->receivedCount();
         runMessageLoopFor (600);
@@ -367,9 +367,9 @@ TEST_F (LongJobJourney, J5_SigningOutDuringAJobLeavesNothingRunning)
 {
     storeSignIn();
     openEditor();
-    editor->termsAccepted = true;
+    ui().termsAccepted = true;
     startJob();
-    ASSERT_TRUE (isVisibleInTree (editor->progressScreen));
+    ASSERT_TRUE (isVisibleInTree (ui().progressScreen));
 
     logOut();
     expectCleanSignOut();
@@ -379,12 +379,12 @@ TEST_F (LongJobJourney, J6_ASessionExpiredOnTheStatusPollSignsTheUserOut)
 {
     storeSignIn();
     openEditor();
-    editor->termsAccepted = true;
+    ui().termsAccepted = true;
     startJob();
 
     hub->enqueue ("GET", "/api/conversion/" + processor->session.conversionId.toStdString(), 401, R"({"message":"Unauthorized"})");
     processor->session.pollNow();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (editor->login); }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (ui().login); }));
 
     expectCleanSignOut();
 }

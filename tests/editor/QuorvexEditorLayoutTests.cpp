@@ -20,14 +20,14 @@ struct EditorLayoutTest : EditorFixture
         openEditor();
     }
 
-    int panelHeight() { return editor->configPanel.getPreferredHeight(); }
+    int panelHeight() { return ui().configPanel.getPreferredHeight(); }
 };
 
 struct BoundsCase
 {
     const char* name;
     std::function<void (EditorFixture&)> stage;
-    std::function<juce::Component& (QuorvexEditor&)> child;
+    std::function<juce::Component& (QuorvexEditor::TestView&)> child;
     juce::Rectangle<int> expected;
 };
 } // namespace
@@ -37,73 +37,74 @@ TEST_F (EditorLayoutTest, PlacesEachScreensMainChildInTheContentArea)
     // At 560 × 540 the content area runs from x 22 to 538 and from y 44 to the footer's top:
     // 498 under the 42-px footer, 466 under the 74-px one.
     const BoundsCase cases[] = {
-        { "avatar in the header", [] (EditorFixture&) {}, [] (QuorvexEditor& e) -> juce::Component& { return e.avatarButton; }, { 482, 5, 56, 34 } },
-        { "footer, idle", [] (EditorFixture&) {}, [] (QuorvexEditor& e) -> juce::Component& { return e.footer; }, { 0, 498, 560, 42 } },
-        { "drop zone under the stepper and the tabs", [] (EditorFixture&) {}, [] (QuorvexEditor& e) -> juce::Component& { return e.dropZone; },
+        { "avatar in the header", [] (EditorFixture&) {}, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.avatarButton; }, { 482, 5, 56, 34 } },
+        { "footer, idle", [] (EditorFixture&) {}, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.footer; }, { 0, 498, 560, 42 } },
+        { "drop zone under the stepper and the tabs", [] (EditorFixture&) {}, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dropZone; },
           { 22, 44 + 26 + 14 + 56, 516, 498 - 140 } },
         { "progress screen while busy", [] (EditorFixture& t) { t.enterState (State::processing); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.progressScreen; }, { 22, 44, 516, 466 - 44 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.progressScreen; }, { 22, 44, 516, 466 - 44 } },
         { "footer while busy", [] (EditorFixture& t) { t.enterState (State::processing); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.footer; }, { 0, 466, 560, 74 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.footer; }, { 0, 466, 560, 74 } },
         { "error screen", [] (EditorFixture& t) { t.enterState (State::failed, "Transcription failed on the server"); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.errorScreen; }, { 22, 52, 516, 466 - 44 - 16 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.errorScreen; }, { 22, 52, 516, 466 - 44 - 16 } },
         { "drag-out card of a single-track result", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 86, 516, 74 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 86, 516, 74 } },
         { "drag-out card of a band result with five tracks", [] (EditorFixture& t) { t.finishJob ("bandmorv", 5); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 257, 516, 245 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 257, 516, 245 } },
         { "transport at the bottom of the result region", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.transportBar; }, { 22, 466 - 86 - 12 - 80, 516, 80 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.transportBar; }, { 22, 466 - 86 - 12 - 80, 516, 80 } },
         { "result title row left of the toggle", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.resultTitleRow; },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.resultTitleRow; },
           { 22, 48, 516 - 10 - juce::jmin (516, (int) std::ceil (getSansFont (12.0f, semiBold).getStringWidthFloat ("Raw")) + (int) std::ceil (getSansFont (12.0f, semiBold).getStringWidthFloat ("Quantized")) + 50), 22 } },
         { "piano roll between the title row and the transport", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
-          [] (QuorvexEditor& e) -> juce::Component& { return e.pianoRoll; }, { 22, 48 + 22 + 13, 516, 466 - 86 - 12 - 80 - 83 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.pianoRoll; }, { 22, 48 + 22 + 13, 516, 466 - 86 - 12 - 80 - 83 } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         processor->session.state = State::idle;
-        editor->handleSessionState (State::idle, {});
+        ui().handleSessionState (State::idle, {});
         editor->setSize (560, 540);
         c.stage (*this);
         window->pump();
         ASSERT_EQ (editor->getHeight(), 540);
-        EXPECT_EQ (c.child (*editor).getBounds(), c.expected);
+        auto view = ui();
+        EXPECT_EQ (c.child (view).getBounds(), c.expected);
     }
 }
 
 TEST_F (EditorLayoutTest, TheLogoKeepsItsAspectRatioAtTwentyFourPixelsHigh)
 {
-    const auto* logo = editor->headerLogo.getLogo();
+    const auto* logo = ui().headerLogo.getLogo();
     ASSERT_NE (logo, nullptr);
     const auto drawable = logo->getDrawableBounds();
     const auto width = juce::roundToInt (drawable.getWidth() * 24.0f / drawable.getHeight());
-    EXPECT_EQ (editor->headerLogo.getBounds(), juce::Rectangle<int> (22, 10, width, 24));
+    EXPECT_EQ (ui().headerLogo.getBounds(), juce::Rectangle<int> (22, 10, width, 24));
 }
 
 TEST_F (EditorLayoutTest, InputScreensSetTheMinimumHeightAndGrowTheWindowOnly)
 {
     const auto dropScreen = juce::jmax (420, 364 + panelHeight());
-    EXPECT_EQ (editor->contentHeight, dropScreen);
+    EXPECT_EQ (ui().contentHeight, dropScreen);
     EXPECT_EQ (editor->getConstrainer()->getMinimumHeight(), dropScreen);
 
     // A low window grows to fit; a tall one keeps its height.
     editor->setSize (560, 300);
-    editor->updateInputArea();
+    ui().updateInputArea();
     EXPECT_EQ (editor->getHeight(), dropScreen);
     editor->setSize (560, 900);
-    editor->updateInputArea();
+    ui().updateInputArea();
     EXPECT_EQ (editor->getHeight(), 900);
 
     // The YouTube card is 257 px taller than the tab row's share alone, the drop zone 188.
     selectTab (qx::youtube);
-    EXPECT_EQ (editor->contentHeight, juce::jlimit (420, 1200, 433 + panelHeight()));
+    EXPECT_EQ (ui().contentHeight, juce::jlimit (420, 1200, 433 + panelHeight()));
 
     // Outside the input phase the minimum falls back while the window keeps its height.
     editor->setSize (560, 700);
     finishJob ("pianomorv");
-    EXPECT_EQ (editor->contentHeight, 420);
+    EXPECT_EQ (ui().contentHeight, 420);
     EXPECT_EQ (editor->getConstrainer()->getMinimumHeight(), 420);
     EXPECT_EQ (editor->getHeight(), 700);
 }
@@ -137,7 +138,7 @@ TEST_F (EditorLayoutTest, ResizeLimitsHoldInLogicalPixelsAtEveryScale)
     ASSERT_NE (constrainer, nullptr);
     EXPECT_EQ (constrainer->getMinimumWidth(), 460);
     EXPECT_EQ (constrainer->getMaximumWidth(), 1600);
-    EXPECT_EQ (constrainer->getMinimumHeight(), editor->contentHeight);
+    EXPECT_EQ (constrainer->getMinimumHeight(), ui().contentHeight);
 
     // Drawn at twice the resolution, the window shows the same picture in finer pixels.
     const auto imageAtTwo = window->snapshot();
@@ -152,31 +153,31 @@ TEST_F (EditorLayoutTest, EscapeClosesTheAccountMenuThenTheInstrumentList)
 {
     EXPECT_FALSE (window->key (juce::KeyPress::escapeKey)) << "nothing to close";
 
-    window->click (editor->avatarButton);
-    ASSERT_TRUE (editor->accountMenu.isVisible());
+    window->click (ui().avatarButton);
+    ASSERT_TRUE (ui().accountMenu.isVisible());
     window->key (juce::KeyPress::escapeKey);
-    EXPECT_FALSE (editor->accountMenu.isVisible());
+    EXPECT_FALSE (ui().accountMenu.isVisible());
 
     dropFile();
-    window->click (editor->configPanel.getPicker());
-    ASSERT_TRUE (editor->configPanel.getPicker().isOverlayOpen());
+    window->click (ui().configPanel.getPicker());
+    ASSERT_TRUE (ui().configPanel.getPicker().isOverlayOpen());
     window->focus (*editor);
     EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (editor->configPanel.getPicker().isOverlayOpen());
+    EXPECT_FALSE (ui().configPanel.getPicker().isOverlayOpen());
 }
 
 TEST_F (EditorLayoutTest, SpacePlaysTheResultButNotWhileTypingOrWithoutOne)
 {
     dropFile();
-    editor->loadedCard.beginRename();
+    ui().loadedCard.beginRename();
     window->pump();
-    auto* field = findChild<juce::TextEditor> (editor->loadedCard, [] (juce::TextEditor& t) { return t.isVisible(); });
+    auto* field = findChild<juce::TextEditor> (ui().loadedCard, [] (juce::TextEditor& t) { return t.isVisible(); });
     ASSERT_NE (field, nullptr);
     window->focus (*field);
     window->type (" x");
     EXPECT_TRUE (field->getText().endsWith (" x")) << "the space went into the field";
     EXPECT_FALSE (processor->playback.playing.load());
-    editor->loadedCard.endRename();
+    ui().loadedCard.endRename();
 
     window->focus (*editor);
     EXPECT_FALSE (window->key (juce::KeyPress::spaceKey)) << "no result shown";
@@ -192,11 +193,131 @@ TEST_F (EditorLayoutTest, SpacePlaysTheResultButNotWhileTypingOrWithoutOne)
 TEST_F (EditorLayoutTest, HidingTheWindowClosesTheInstrumentList)
 {
     dropFile();
-    window->click (editor->configPanel.getPicker());
-    ASSERT_TRUE (editor->configPanel.getPicker().isOverlayOpen());
+    window->click (ui().configPanel.getPicker());
+    ASSERT_TRUE (ui().configPanel.getPicker().isOverlayOpen());
 
     editor->setVisible (false);
-    EXPECT_FALSE (editor->configPanel.getPicker().isOverlayOpen());
+    EXPECT_FALSE (ui().configPanel.getPicker().isOverlayOpen());
     editor->setVisible (true);
-    EXPECT_FALSE (editor->configPanel.getPicker().isOverlayOpen());
+    EXPECT_FALSE (ui().configPanel.getPicker().isOverlayOpen());
+}
+
+//==============================================================================
+// What lies above the screens.
+
+namespace
+{
+/** A signed-in window with the result of a finished job, whose download menu can open. */
+struct EditorLayersTest : EditorLayoutTest
+{
+    void SetUp() override
+    {
+        EditorLayoutTest::SetUp();
+        hub->seedDemoHistory();
+        processor->session.conversionId = hub->addConversion ("pianomorv");
+        finishJob ("pianomorv");
+    }
+
+    void openHistory()
+    {
+        window->click (ui().avatarButton);
+        clickButton ("My transcriptions");
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return findButton (ui().historyOverlay, "Download") != nullptr; }, 5000));
+    }
+
+    /** The window's pixels where the status line lies, with the line shown and with it hidden. */
+    bool statusLineIsSeen()
+    {
+        ui().showTransientStatus ("Download failed");
+        window->pump();
+        const auto area = ui().statusLabel.getBounds();
+        const auto shown = window->snapshot().getClippedImage (area);
+        ui().statusLabel.setVisible (false);
+        window->pump();
+        const auto hidden = window->snapshot().getClippedImage (area);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != hidden.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    }
+
+    static juce::Button* findButton (const juce::Component& root, const juce::String& name)
+    {
+        return findChild<juce::Button> (root, [&] (juce::Button& b) { return b.getName() == name && b.isShowing(); });
+    }
+};
+} // namespace
+
+TEST_F (EditorLayersTest, EscapeClosesTheFormatMenuBeforeWhatLiesBeneath)
+{
+    // Over a result.
+    window->click (ui().footer.getDownloadButton());
+    ASSERT_TRUE (ui().formatMenu.isVisible());
+    EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (ui().formatMenu.isVisible());
+
+    // Over My transcriptions: the menu first, then the overlay.
+    openHistory();
+    window->click (*findButton (ui().historyOverlay, "Download"));
+    ASSERT_TRUE (ui().formatMenu.isVisible());
+    EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (ui().formatMenu.isVisible());
+    EXPECT_TRUE (ui().historyOverlay.isVisible()) << "the overlay stays under a closed menu";
+    EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (ui().historyOverlay.isVisible());
+}
+
+TEST_F (EditorLayersTest, TheFormatMenuTakesTheKeys)
+{
+    window->click (ui().footer.getDownloadButton());
+    ASSERT_TRUE (ui().formatMenu.isVisible());
+    EXPECT_EQ (ui().formatMenu.getHoverRow(), -1);
+
+    EXPECT_TRUE (window->key (juce::KeyPress::downKey));
+    EXPECT_TRUE (window->key (juce::KeyPress::downKey));
+    EXPECT_EQ (ui().formatMenu.getHoverRow(), 1);
+    EXPECT_TRUE (window->key (juce::KeyPress::upKey));
+    EXPECT_EQ (ui().formatMenu.getHoverRow(), 0);
+
+    // Return downloads the highlighted format, as a click on its row would.
+    EXPECT_TRUE (window->key (juce::KeyPress::returnKey));
+    EXPECT_TRUE (ui().formatMenu.getRows().front().busy || ! ui().formatMenu.isVisible());
+}
+
+TEST_F (EditorLayersTest, TheStatusLineIsSeenAboveTheFormatMenuAndMyTranscriptions)
+{
+    EXPECT_TRUE (statusLineIsSeen()) << "over the result";
+
+    window->click (ui().footer.getDownloadButton());
+    EXPECT_TRUE (statusLineIsSeen()) << "over the format menu";
+    window->key (juce::KeyPress::escapeKey);
+
+    openHistory();
+    EXPECT_TRUE (statusLineIsSeen()) << "over My transcriptions";
+}
+
+TEST_F (EditorLayersTest, TheUpdateBannerLiesBeneathTheAccountMenu)
+{
+    processor->cachedAppVersion = qx::AppVersionResult { true, "0.20.0", "0.27.0", "https://orvanel.example/dl" };
+    ui().handleVersionCheckResult();
+    ASSERT_TRUE (ui().updateBanner.isVisible());
+
+    window->click (ui().avatarButton);
+    ASSERT_TRUE (ui().accountMenu.isVisible());
+
+    // Every point of the banner that the menu's panel covers belongs to the menu.
+    auto* panel = ui().accountMenu.getChildComponent (0);
+    ASSERT_NE (panel, nullptr);
+    const auto panelArea = editor->getLocalArea (panel->getParentComponent(), panel->getBounds());
+    const auto overlap = panelArea.getIntersection (ui().updateBanner.getBounds());
+    ASSERT_FALSE (overlap.isEmpty());
+
+    for (const auto p : { overlap.getTopLeft(), overlap.getCentre(), overlap.getBottomRight() - juce::Point<int> (1, 1) })
+    {
+        auto* hit = window->componentAt (p);
+        EXPECT_TRUE (hit == &ui().accountMenu || ui().accountMenu.isParentOf (hit)) << "at " << p.toString();
+    }
 }

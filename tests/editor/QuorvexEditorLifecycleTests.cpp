@@ -74,7 +74,7 @@ TEST_F (EditorLifecycleTest, AFinishedJobShowsAgainInANewWindowWithoutASecondDow
 {
     openEditor();
     runJob();
-    const auto notes = editor->pianoRoll.getNotes().size();
+    const auto notes = ui().pianoRoll.getNotes().size();
     ASSERT_GT (notes, 0u);
     ASSERT_EQ (downloadsOf (*hub), 1u);
     ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->cachedAppVersion.has_value(); }));
@@ -91,8 +91,8 @@ TEST_F (EditorLifecycleTest, AFinishedJobShowsAgainInANewWindowWithoutASecondDow
     EXPECT_EQ (visibleChildren().joinIntoString (" "),
                "headerLogo avatarButton resultTitleRow variantToggle pianoRoll footer transportBar dragOutCard");
     EXPECT_EQ (footerMode(), FooterMode::done);
-    EXPECT_EQ (editor->pianoRoll.getNotes().size(), notes);
-    EXPECT_TRUE (editor->transportBar.getCaption().contains (juce::String ((int) notes) + " notes"));
+    EXPECT_EQ (ui().pianoRoll.getNotes().size(), notes);
+    EXPECT_TRUE (ui().transportBar.getCaption().contains (juce::String ((int) notes) + " notes"));
     EXPECT_EQ (downloadsOf (*hub), 1u) << "no second download";
     EXPECT_EQ (versionChecksOf (*hub), checks) << "the cached version answer is reused";
 }
@@ -121,30 +121,30 @@ TEST_F (SlowJobTest, AWindowOpenedDuringAJobShowsItsProgressThenItsResult)
 
     ASSERT_TRUE (waitForState (State::done));
     window->pump();
-    EXPECT_TRUE (isVisibleInTree (editor->pianoRoll));
-    EXPECT_TRUE (isVisibleInTree (editor->dragOutCard));
+    EXPECT_TRUE (isVisibleInTree (ui().pianoRoll));
+    EXPECT_TRUE (isVisibleInTree (ui().dragOutCard));
     EXPECT_EQ (downloadsOf (*hub), 1u);
 }
 
 TEST_F (EditorLifecycleTest, ANewWindowOfASignedInProcessorDoesNotAskTheKeyringAgain)
 {
     openEditor();
-    ASSERT_TRUE (editor->signedIn);
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return editor->avatarButton.getButtonText() == "D"; })) << "the restored account's initial";
+    ASSERT_TRUE (ui().signedIn);
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ui().avatarButton.getButtonText() == "D"; })) << "the restored account's initial";
     closeEditor();
 
     // With the stored entry gone, only the processor's own sign-in can open the window signed in.
     qx::deleteToken (processor->appId);
     openEditor();
-    EXPECT_TRUE (editor->signedIn);
-    EXPECT_FALSE (isVisibleInTree (editor->login));
-    EXPECT_FALSE (editor->launchSplash.isVisible());
+    EXPECT_TRUE (ui().signedIn);
+    EXPECT_FALSE (isVisibleInTree (ui().login));
+    EXPECT_FALSE (ui().launchSplash.isVisible());
 }
 
 TEST_F (EditorLifecycleTest, TheVersionItemNamesALocalBuild)
 {
     openEditor();
-    window->click (editor->avatarButton);
+    window->click (ui().avatarButton);
     EXPECT_TRUE (texts().contains (QuorvexEditor::text ("Version 0.26.2 · Local build")));
 }
 
@@ -152,27 +152,27 @@ TEST_F (EditorLifecycleTest, ADismissedBannerStaysHiddenAndARequiredUpdateBlocks
 {
     processor->cachedAppVersion = qx::AppVersionResult { true, "0.20.0", "v0.26.3", "https://orvanel.example/dl" };
     openEditor();
-    ASSERT_TRUE (editor->updateBanner.isVisible());
+    ASSERT_TRUE (ui().updateBanner.isVisible());
     clickButton ("Dismiss");
-    EXPECT_FALSE (editor->updateBanner.isVisible());
+    EXPECT_FALSE (ui().updateBanner.isVisible());
     closeEditor();
 
     openEditor();
-    EXPECT_FALSE (editor->updateBanner.isVisible());
+    EXPECT_FALSE (ui().updateBanner.isVisible());
     closeEditor();
 
     processor->cachedAppVersion = qx::AppVersionResult { true, "0.27", "0.27", "https://orvanel.example/dl" };
     openEditor();
-    EXPECT_TRUE (editor->updateGate.isVisible());
-    EXPECT_FALSE (editor->dropZone.isEnabled());
-    EXPECT_FALSE (editor->configPanel.isEnabled());
+    EXPECT_TRUE (ui().updateGate.isVisible());
+    EXPECT_FALSE (ui().dropZone.isEnabled());
+    EXPECT_FALSE (ui().configPanel.isEnabled());
 
     // A later answer that this version meets lifts the gate.
     processor->cachedAppVersion = qx::AppVersionResult { true, "0.26.2", "0.27", "https://orvanel.example/dl" };
-    editor->handleVersionCheckResult();
-    EXPECT_FALSE (editor->updateGate.isVisible());
-    EXPECT_TRUE (editor->dropZone.isEnabled());
-    EXPECT_TRUE (editor->configPanel.isEnabled());
+    ui().handleVersionCheckResult();
+    EXPECT_FALSE (ui().updateGate.isVisible());
+    EXPECT_TRUE (ui().dropZone.isEnabled());
+    EXPECT_TRUE (ui().configPanel.isEnabled());
 }
 
 TEST_F (EditorLifecycleTest, AWindowClosedWhileAnswersAreHeldIsNeverCalledBack)
@@ -183,11 +183,11 @@ TEST_F (EditorLifecycleTest, AWindowClosedWhileAnswersAreHeldIsNeverCalledBack)
     // The quantized variant, the YouTube check and the e-mail wait for their answers.
     hub->enqueue ("GET", "/api/youtube-video-info", FakeHub::Answer { 200, R"({"found":true,"videoInfo":{"title":"Held","duration":3}})", "application/json", 0, true });
     hub->enqueue ("GET", "/api/conversion/conv-1/dl-signed-url", FakeHub::Answer { 200, "{}", "application/json", 0, true });
-    editor->selectMidiVariant (true);
-    editor->checkYoutubeLink ("dQw4w9WgXcQ", "https://youtu.be/dQw4w9WgXcQ");
+    ui().selectMidiVariant (true);
+    ui().checkYoutubeLink ("dQw4w9WgXcQ", "https://youtu.be/dQw4w9WgXcQ");
     hub->enqueue ("GET", "/api/user-find-one", FakeHub::Answer { 200, R"({"email":"late@orvanel.example"})", "application/json", 0, true });
     processor->accountEmail.clear();
-    editor->refreshAccountEmail();
+    ui().refreshAccountEmail();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() >= 2; }));
 
     closeEditor();
@@ -214,6 +214,22 @@ TEST_F (EditorLifecycleTest, AJobRefusedAsExpiredWhileNoWindowWasOpenSignsOutOnO
     EXPECT_FALSE (processor->session.sessionExpired);
 
     signInThroughForm();
-    EXPECT_FALSE (editor->errorScreen.isVisible()) << "a clean screen after signing in again";
-    EXPECT_TRUE (editor->dropZone.isVisible());
+    EXPECT_FALSE (ui().errorScreen.isVisible()) << "a clean screen after signing in again";
+    EXPECT_TRUE (ui().dropZone.isVisible());
+}
+
+TEST_F (EditorFixture, ASignInDuringTheVersionCheckStillBringsTheUpdateBanner)
+{
+    const std::string newer = R"({"minSupported":"0.20.0","latest":"0.27.0","downloadUrl":"https://orvanel.example/dl"})";
+    hub->enqueue ("GET", "/api/desktop/app-version", FakeHub::Answer { 200, newer, "application/json", 0, true });
+    hub->enqueue ("GET", "/api/desktop/app-version", 200, newer);
+
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+    // The sign-in cancels every request; the check goes out again and answers.
+    signInThroughForm();
+    hub->releaseHeld();
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (ui().updateBanner); }, 5000));
+    EXPECT_EQ (versionChecksOf (*hub), 2u);
 }

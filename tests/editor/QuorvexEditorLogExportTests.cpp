@@ -29,14 +29,14 @@ struct LogExportTest : EditorFixture
 
     void chooseExport()
     {
-        window->click (editor->avatarButton);
+        window->click (ui().avatarButton);
         window->pump();
         clickButton (utf8 ("Export logs\xe2\x80\xa6"));
     }
 
     bool waitForStatus (const juce::String& text)
     {
-        return runMessageLoopUntil ([&] { return editor->statusLabel.isVisible() && editor->statusLabel.getText() == text; }, 10000);
+        return runMessageLoopUntil ([&] { return ui().statusLabel.isVisible() && ui().statusLabel.getText() == text; }, 10000);
     }
 
     struct Entry
@@ -75,7 +75,7 @@ TEST_F (LogExportTest, TheAccountMenuExportsTheLogAndAReportWithoutTokenOrEmail)
 {
     // What the log already holds: a sign-in typed into the form, and the account's e-mail
     // fetched for the menu.
-    window->click (editor->avatarButton);
+    window->click (ui().avatarButton);
     clickButton ("Log out");
     signInThroughForm();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->accountEmail.isNotEmpty(); }, 10000));
@@ -181,11 +181,11 @@ TEST_F (LogExportTest, AnExportThatCannotBeWrittenLeavesTheOldArchiveAndSaysSo)
 
 TEST_F (LogExportTest, SignedOutTheReportSaysSo)
 {
-    window->click (editor->avatarButton);
+    window->click (ui().avatarButton);
     clickButton ("Log out");
-    ASSERT_TRUE (isVisibleInTree (editor->login));
+    ASSERT_TRUE (isVisibleInTree (ui().login));
 
-    const auto report = editor->buildSupportReport();
+    const auto report = ui().buildSupportReport();
     EXPECT_TRUE (report.contains ("\naccountId: \n"));
     EXPECT_TRUE (report.contains ("\nconnectionState: signed out\n"));
 }
@@ -208,7 +208,7 @@ TEST_F (LogExportTest, ClosingTheWindowDuringAnExportStillWritesTheArchiveAndSho
 
     openEditor();
     window->pump();
-    EXPECT_FALSE (editor->statusLabel.isVisible());
+    EXPECT_FALSE (ui().statusLabel.isVisible());
 }
 
 TEST_F (LogExportTest, AnExportDialogClosedWithTheWindowDoesNothing)
@@ -218,4 +218,35 @@ TEST_F (LogExportTest, AnExportDialogClosedWithTheWindowDoesNothing)
     chooser.answerLast (workFolder.getChildFile ("late.zip"));
     runMessageLoopFor (100);
     EXPECT_FALSE (workFolder.getChildFile ("late.zip").exists());
+}
+
+TEST_F (LogExportTest, ClosingTheWindowOnAStuckExportWaitsABoundedTimeAndLeavesNoTemporaryFile)
+{
+    // A packing that does not end by itself (a disk that hangs): it writes beside the
+    // destination, as the safe write does, and gives up only when abandoned.
+    std::atomic<bool> started { false };
+    ui().logExport.setWriter ([&started] (const juce::File& destination, const juce::File&, const juce::String&, const std::atomic<bool>& abandon)
+    {
+        juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
+        temporary.getFile().replaceWithText ("half an archive");
+        started = true;
+
+        for (int i = 0; i < 3000 && ! abandon.load(); ++i)
+            juce::Thread::sleep (10);
+
+        return false;
+    });
+
+    const auto archive = workFolder.getChildFile ("Orvanel-logs.zip");
+    chooseExport();
+    chooser.answerLast (archive);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return started.load(); }));
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    closeEditor();
+    const auto closedAfterMs = juce::Time::getMillisecondCounterHiRes() - closing;
+
+    EXPECT_LT (closedAfterMs, LogExportFlow::closeWaitMs + 2000.0) << "one bounded wait, not two";
+    EXPECT_FALSE (archive.exists());
+    EXPECT_EQ (workFolder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file left";
 }

@@ -4,6 +4,7 @@
 namespace
 {
 using qx::test::EditorFixture;
+using qx::test::findChild;
 using qx::test::isVisibleInTree;
 using qx::test::runMessageLoopUntil;
 using State = qx::TranscriptionSession::State;
@@ -108,11 +109,49 @@ TEST_F (ScreenRulesTest, EachScreenShowsItsChildrenAndFooterMode)
         if (c.signedIn)
         {
             EXPECT_EQ (footerMode(), c.footer);
-            EXPECT_EQ (editor->footer.isBackShown(), c.back);
+            EXPECT_EQ (ui().footer.isBackShown(), c.back);
         }
 
         processor->capture.cancel();
         processor->auth.signOut();
         closeEditor();
     }
+}
+
+TEST_F (ScreenRulesTest, AnotherInstrumentAfterTheFileBringsItsOwnFlow)
+{
+    processor->options.appName = "bandmorv";
+    storeSignIn();
+    openEditor();
+    dropFile();
+    ASSERT_EQ (footerMode(), FooterMode::readyToTranscribe);
+    ASSERT_TRUE (ui().stepper.isBandInstrument());
+
+    const auto pick = [this] (const juce::String& name)
+    {
+        auto& picker = ui().configPanel.getPicker();
+        window->click (picker);
+        ASSERT_TRUE (picker.isOverlayOpen());
+        auto* row = qx::test::findButton (*picker.getOverlay(), name);
+        ASSERT_NE (row, nullptr) << name;
+        findChild<juce::Viewport> (*picker.getOverlay())->setViewPosition (0, row->getY());
+        window->click (*row);
+        window->pump();
+    };
+
+    // The band's two steps and "Transcribe the full track" give way to the piano's three and Continue.
+    pick ("Piano");
+    ASSERT_EQ (processor->options.appName, "pianomorv");
+    EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
+    EXPECT_FALSE (ui().stepper.isBandInstrument());
+    EXPECT_NE (qx::test::findButton (*editor, "Continue"), nullptr);
+
+    // And back from the guitar to the band.
+    pick ("Guitar");
+    EXPECT_EQ (footerMode(), FooterMode::instrumentStep);
+    pick ("Full band (multi-instrument)");
+    EXPECT_EQ (footerMode(), FooterMode::readyToTranscribe);
+    EXPECT_TRUE (ui().stepper.isBandInstrument());
+    EXPECT_EQ (qx::test::findButton (*editor, "Continue"), nullptr);
+    EXPECT_FALSE (ui().footer.isBackShown());
 }
