@@ -1,13 +1,41 @@
 #include "editor/QuorvexEditor.h"
 
+#include "core/Log.h"
 #include "core/QuorvexProcessor.h"
 #include "core/SafeFileWrite.h"
 
 // The download-format menu and the artifact download: fetch, render on demand, save.
 
+namespace
+{
+// What support needs of a save, without the path: it holds the user's name and the job's title.
+juce::String saveLogLine (bool saved, qx::Format format, size_t bytes, const juce::File& file)
+{
+    const auto what = qx::formatLabel (format) + ", " + juce::String ((juce::int64) bytes) + " bytes";
+
+    if (saved)
+        return "download: saved (" + what + ")";
+
+    const auto folder = file.getParentDirectory();
+    const auto reason = bytes == 0               ? "nothing to write"
+                      : ! folder.isDirectory()    ? "no such folder"
+                      : ! folder.hasWriteAccess() ? "folder not writable"
+                                                  : "write failed";
+    return "download: save failed (" + what + "; " + reason + ")";
+}
+} // namespace
+
 void QuorvexEditor::openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor)
 {
-    formatMenu.setFormats (qx::availableFormats (appName));
+    // Opened again during a download, the menu keeps the running row: the others stay unavailable.
+    const auto formats = qx::availableFormats (appName);
+    const auto& rows = formatMenu.getRows();
+    const auto sameRows = std::equal (rows.begin(), rows.end(), formats.begin(), formats.end(),
+                                      [] (const FormatMenuComponent::Row& row, qx::Format format) { return row.format == format; });
+
+    if (! (downloadInProgress && sameRows))
+        formatMenu.setFormats (formats);
+
     formatMenu.onFormatChosen = [this, conversionId, appName, title] (qx::Format format)
     { beginArtifactDownload (conversionId, appName, title, format, &formatMenu); };
 
@@ -149,7 +177,7 @@ void QuorvexEditor::saveArtifactBytes (const juce::MemoryBlock& data, const juce
     juce::WeakReference<QuorvexEditor> self (this);
 
     artifactChooser.launch ("Download " + qx::formatLabel (format), initial, qx::formatExtension (format),
-                            [self, bytes] (const juce::File& file)
+                            [self, bytes, format] (const juce::File& file)
                             {
                                 auto* editor = self.get();
 
@@ -158,6 +186,7 @@ void QuorvexEditor::saveArtifactBytes (const juce::MemoryBlock& data, const juce
 
                                 // Written beside the old file and moved over it only when complete.
                                 const auto saved = ! bytes->isEmpty() && qx::writeFileSafely (file, *bytes);
+                                qx::logLine (saveLogLine (saved, format, bytes->getSize(), file));
                                 editor->showTransientStatus (saved ? "Saved" : "Save failed");
                             });
 }

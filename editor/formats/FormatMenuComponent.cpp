@@ -100,6 +100,13 @@ bool FormatMenuComponent::isDownloading() const
     return std::any_of (rows.begin(), rows.end(), [] (const Row& r) { return r.busy; });
 }
 
+void FormatMenuComponent::visibilityChanged()
+{
+    // Shown again over a download that went on while it was closed: its spinner turns again.
+    if (isVisible())
+        updateSpinnerTimer();
+}
+
 void FormatMenuComponent::updateSpinnerTimer()
 {
     if (! isDownloading())

@@ -53,6 +53,7 @@ public:
     static constexpr int rowHeight = 56;
     static constexpr int spinnerIntervalMs = 33;
 
+    void visibilityChanged() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
