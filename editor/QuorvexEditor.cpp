@@ -47,7 +47,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
         if (! updateGate.isVisible())
             onboarding.setVisible (true);
     };
-    accountMenu.onLogOut = [this] { forceSignOut(); };
+    accountMenu.onLogOut = [this] { forceSignOut (false); };
     accountMenu.onExportLogs = [this] { beginLogExport(); };
     accountMenu.setVersionText (AccountMenuComponent::versionText (qx::loadAppSettings()));
 

@@ -90,8 +90,8 @@ public:
     void cancelAllRequests();
 
     /** Every forced sign-out (an expired session, Log out): nothing is left running or waiting
-        and the sign-in screen shows. */
-    void forceSignOut();
+        and the sign-in screen shows, saying why when the service ended the session. */
+    void forceSignOut (bool sessionExpired = true);
 
     // Actions (QuorvexEditorActions.cpp).
     void loadInput (const juce::File& file, const juce::String& title, qx::PendingInput::Source source);

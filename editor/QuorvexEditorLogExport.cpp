@@ -30,6 +30,7 @@ void QuorvexEditor::exportLogsTo (const juce::File& destination)
     workerPool.addJob ([report, log, destination, self]
     {
         const auto exported = qx::writeLogArchive (destination, log, report);
+        qx::logLine (exported ? "app: logs exported" : "app: log export failed");
 
         juce::MessageManager::callAsync ([self, exported]
         {

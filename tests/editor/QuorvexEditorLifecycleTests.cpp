@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "service/TokenStore.h"
+#include "support/LogWatch.h"
 
 namespace
 {
@@ -216,4 +217,46 @@ TEST_F (EditorLifecycleTest, AJobRefusedAsExpiredWhileNoWindowWasOpenSignsOutOnO
     signInThroughForm();
     EXPECT_FALSE (editor->errorScreen.isVisible()) << "a clean screen after signing in again";
     EXPECT_TRUE (editor->dropZone.isVisible());
+}
+
+TEST_F (EditorLifecycleTest, EverySignOutIsLoggedAndAnExpiredOneSaysWhyUntilTheNextSignIn)
+{
+    const auto expired = QuorvexEditor::text ("Session expired — please sign in again");
+    const auto noticeShown = [this, expired] { return isVisibleInTree (editor->login) && qx::test::visibleTexts (editor->login).contains (expired); };
+
+    // Refused while no window was open.
+    processor->session.state = State::failed;
+    processor->session.sessionExpired = true;
+    {
+        const qx::test::LogWatch log;
+        openEditor();
+        EXPECT_TRUE (noticeShown());
+        EXPECT_TRUE (log.has ("auth: session expired, signed out")) << log.text();
+    }
+
+    signInThroughForm();
+
+    // Refused on a job's status poll, with the window open.
+    {
+        const qx::test::LogWatch log;
+        processor->session.sessionExpired = true;
+        enterState (State::failed, expired);
+        EXPECT_TRUE (noticeShown());
+        EXPECT_TRUE (log.has ("auth: session expired, signed out")) << log.text();
+        EXPECT_FALSE (log.has ("auth: log out"));
+    }
+
+    // Signed in again, then out by the user's own choice: no notice.
+    signInThroughForm();
+    EXPECT_TRUE (editor->login.errorLabel.getText().isEmpty());
+    {
+        const qx::test::LogWatch log;
+        window->click (editor->avatarButton);
+        clickButton ("Log out");
+        ASSERT_TRUE (isVisibleInTree (editor->login));
+        EXPECT_FALSE (noticeShown());
+        EXPECT_TRUE (log.has ("auth: log out")) << log.text();
+        EXPECT_FALSE (log.has ("session expired"));
+        EXPECT_FALSE (log.has (FakeHub::demoEmail));
+    }
 }

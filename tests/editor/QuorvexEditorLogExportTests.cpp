@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogWatch.h"
 
 using namespace qx::test;
 
@@ -218,4 +219,27 @@ TEST_F (LogExportTest, AnExportDialogClosedWithTheWindowDoesNothing)
     chooser.answerLast (workFolder.getChildFile ("late.zip"));
     runMessageLoopFor (100);
     EXPECT_FALSE (workFolder.getChildFile ("late.zip").exists());
+}
+
+TEST_F (LogExportTest, AnExportIsLoggedWhetherItWorkedOrNot)
+{
+    const struct
+    {
+        juce::File destination;
+        const char* status;
+        const char* line;
+    } cases[] = {
+        { workFolder.getChildFile ("Orvanel-logs.zip"), "Logs exported", "app: logs exported" },
+        { workFolder.getChildFile ("missing/Orvanel-logs.zip"), "Log export failed", "app: log export failed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        const LogWatch log;
+        chooseExport();
+        chooser.answerLast (c.destination);
+        ASSERT_TRUE (waitForStatus (c.status));
+        EXPECT_TRUE (log.has (c.line)) << log.text();
+    }
 }
