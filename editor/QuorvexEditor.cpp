@@ -57,6 +57,10 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
 
     login.signupUrl = qx::loadAppSettings().hubUrl + "/auth/signup";
 
+    // The standalone program has no host track to record, nor a transport to start it.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        captureCard.setUnavailableReason (text ("Capture records a track of your DAW — open Orvanel in your DAW as a plug-in to use it."));
+
     addChildComponent (termsGate);
     addChildComponent (updateGate);
 
