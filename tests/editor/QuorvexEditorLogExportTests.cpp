@@ -243,3 +243,16 @@ TEST_F (LogExportTest, AnExportIsLoggedWhetherItWorkedOrNot)
         EXPECT_TRUE (log.has (c.line)) << log.text();
     }
 }
+
+TEST_F (LogExportTest, TheReportNamesTheCurrentOrLastConversionAndTheService)
+{
+    dropFile ("take.wav");
+    clickButton ("Transcribe the full track");
+    ASSERT_TRUE (waitForState (State::done));
+    const auto id = processor->session.conversionId;
+    ASSERT_TRUE (id.isNotEmpty());
+
+    const auto report = editor->buildSupportReport();
+    EXPECT_TRUE (report.contains ("\nconversionId: " + id + "\n")) << report;
+    EXPECT_TRUE (report.contains ("\nservice: " + hub->baseUrl() + "\n")) << report;
+}
