@@ -103,8 +103,15 @@ void CaptureEngine::prepare (double newSampleRate, int newBlockSize)
 
 void CaptureEngine::arm()
 {
-    if (state.load() != idle || ! (sampleRate > 0.0) || ring.empty())
+    if (state.load() != idle)
         return;
+
+    // Without running audio nothing would ever arrive: say so instead of arming for ever.
+    if (! (sampleRate > 0.0) || ring.empty())
+    {
+        dispatchError (juce::String::fromUTF8 (u8"No audio is coming in — check your audio settings"));
+        return;
+    }
 
     if (isThreadRunning())
         stopThread (2000);

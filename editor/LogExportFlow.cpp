@@ -47,6 +47,7 @@ void LogExportFlow::exportTo (const juce::File& destination)
     worker.addJob ([report, log, destination, self, write = writer, stop = abandon]
     {
         const auto exported = write (destination, log, report, *stop);
+        qx::logLine (exported ? "app: logs exported" : "app: log export failed");
 
         juce::MessageManager::callAsync ([self, exported]
         {

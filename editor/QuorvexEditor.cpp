@@ -52,7 +52,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
         if (! updateGate.isVisible())
             onboarding.setVisible (true);
     };
-    accountMenu.onLogOut = [this] { forceSignOut(); };
+    accountMenu.onLogOut = [this] { forceSignOut (false); };
     accountMenu.onExportLogs = [this] { logExport.begin (defaultSaveFolder()); };
     accountMenu.setVersionText (AccountMenuComponent::versionText (qx::loadAppSettings()));
 
@@ -61,6 +61,10 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     addChildComponent (historyOverlay);
 
     login.signupUrl = qx::loadAppSettings().hubUrl + "/auth/signup";
+
+    // The standalone program has no host track to record, nor a transport to start it.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        captureCard.setUnavailableReason (text ("Capture records a track of your DAW — open Orvanel in your DAW as a plug-in to use it."));
 
     addChildComponent (termsGate);
     addChildComponent (updateGate);

@@ -123,8 +123,8 @@ private:
     void cancelAllRequests();
 
     /** Every forced sign-out (an expired session, Log out): nothing is left running or waiting
-        and the sign-in screen shows. */
-    void forceSignOut();
+        and the sign-in screen shows, saying why when the service ended the session. */
+    void forceSignOut (bool sessionExpired = true);
 
     void cancelCaptureIfActive();
     void cancelSession();

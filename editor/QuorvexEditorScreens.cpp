@@ -1,6 +1,7 @@
 #include "editor/QuorvexEditor.h"
 
 #include "core/AppSettings.h"
+#include "core/Log.h"
 #include "core/QuorvexProcessor.h"
 #include "ui/seams/UiClock.h"
 
@@ -338,9 +339,11 @@ void QuorvexEditor::syncAuthUi()
         if (sessionState() != State::idle)
             cancelSession();
 
+        qx::logLine ("auth: session expired, signed out");
         cancelAllRequests();
         processor.auth.signOut();
         showSignedOutUi();
+        login.setSignedOutNotice (qx::sessionExpiredText());
     }
 
     if (processor.auth.isSignedIn && processor.accountEmail.isEmpty())
@@ -370,8 +373,9 @@ void QuorvexEditor::cancelAllRequests()
     processor.cancelAllRequests();
 }
 
-void QuorvexEditor::forceSignOut()
+void QuorvexEditor::forceSignOut (bool sessionExpired)
 {
+    qx::logLine (sessionExpired ? "auth: session expired, signed out" : "auth: log out");
     cancelCaptureIfActive();
 
     // A job caught uploading or downloading would otherwise come back stuck after the next sign-in.
@@ -386,6 +390,9 @@ void QuorvexEditor::forceSignOut()
     termsGate.setVisible (false);
 
     showSignedOutUi();
+
+    if (sessionExpired)
+        login.setSignedOutNotice (qx::sessionExpiredText());
 }
 
 void QuorvexEditor::updatePanelEnablement()

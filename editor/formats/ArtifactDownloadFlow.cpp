@@ -1,10 +1,29 @@
 #include "editor/formats/ArtifactDownloadFlow.h"
 
+#include "core/Log.h"
 #include "core/SafeFileWrite.h"
+
+#include <algorithm>
 
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+// What support needs of a save, without the path: it holds the user's name and the job's title.
+juce::String saveLogLine (bool saved, qx::Format format, size_t bytes, const juce::File& file)
+{
+    const auto what = qx::formatLabel (format) + ", " + juce::String ((juce::int64) bytes) + " bytes";
+
+    if (saved)
+        return "download: saved (" + what + ")";
+
+    const auto folder = file.getParentDirectory();
+    const auto reason = bytes == 0               ? "nothing to write"
+                      : ! folder.isDirectory()    ? "no such folder"
+                      : ! folder.hasWriteAccess() ? "folder not writable"
+                                                  : "write failed";
+    return "download: save failed (" + what + "; " + reason + ")";
+}
 } // namespace
 
 // What every step of one download carries: the flow may be gone by its answer, and a sign-out
@@ -41,7 +60,15 @@ ArtifactDownloadFlow::~ArtifactDownloadFlow()
 
 void ArtifactDownloadFlow::prepareMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title)
 {
-    menu.setFormats (qx::availableFormats (appName));
+    // Opened again during a download, the menu keeps the running row: the others stay unavailable.
+    const auto formats = qx::availableFormats (appName);
+    const auto& rows = menu.getRows();
+    const auto sameRows = std::equal (rows.begin(), rows.end(), formats.begin(), formats.end(),
+                                      [] (const FormatMenuComponent::Row& row, qx::Format f) { return row.format == f; });
+
+    if (! (running && sameRows))
+        menu.setFormats (formats);
+
     menu.onFormatChosen = [this, conversionId, appName, title] (qx::Format format) { begin (conversionId, appName, title, format); };
 }
 
@@ -167,7 +194,7 @@ void ArtifactDownloadFlow::save (const juce::MemoryBlock& data, const juce::Stri
     juce::WeakReference<ArtifactDownloadFlow> self (this);
 
     chooser.launch ("Download " + qx::formatLabel (format), initial, qx::formatExtension (format),
-                    [self, bytes] (const juce::File& file)
+                    [self, bytes, format] (const juce::File& file)
                     {
                         auto* flow = self.get();
 
@@ -176,6 +203,7 @@ void ArtifactDownloadFlow::save (const juce::MemoryBlock& data, const juce::Stri
 
                         // Written beside the old file and moved over it only when complete.
                         const auto saved = ! bytes->isEmpty() && qx::writeFileSafely (file, *bytes);
+                        qx::logLine (saveLogLine (saved, format, bytes->getSize(), file));
                         flow->hooks.showStatus (saved ? "Saved" : "Save failed");
                     });
 }

@@ -72,6 +72,10 @@ void FormatMenuComponent::setRowStatus (qx::Format format, const juce::String& t
         }
     }
 
+    // One download at a time: while one runs, the other rows are unavailable and look it.
+    if (isDownloading())
+        setHoverRow (-1);
+
     updateSpinnerTimer();
     repaint();
 }
@@ -92,11 +96,21 @@ void FormatMenuComponent::close()
     stopTimer();
 }
 
+bool FormatMenuComponent::isDownloading() const
+{
+    return std::any_of (rows.begin(), rows.end(), [] (const Row& r) { return r.busy; });
+}
+
+void FormatMenuComponent::visibilityChanged()
+{
+    // Shown again over a download that went on while it was closed: its spinner turns again.
+    if (isVisible())
+        updateSpinnerTimer();
+}
+
 void FormatMenuComponent::updateSpinnerTimer()
 {
-    const auto anyBusy = std::any_of (rows.begin(), rows.end(), [] (const Row& r) { return r.busy; });
-
-    if (! anyBusy)
+    if (! isDownloading())
         stopTimer();
     else if (! isTimerRunning())
         startTimer (spinnerIntervalMs);
@@ -174,7 +188,7 @@ void FormatMenuComponent::setHoverRow (int row)
 
 void FormatMenuComponent::mouseMove (const juce::MouseEvent& e)
 {
-    setHoverRow (rowAt (e.getPosition()));
+    setHoverRow (isDownloading() ? -1 : rowAt (e.getPosition()));
 }
 
 void FormatMenuComponent::mouseExit (const juce::MouseEvent&)
@@ -192,7 +206,7 @@ void FormatMenuComponent::mouseDown (const juce::MouseEvent& e)
 
     const auto row = rowAt (e.getPosition());
 
-    if (row >= 0 && onFormatChosen)
+    if (row >= 0 && ! isDownloading() && onFormatChosen)
         onFormatChosen (rows[(size_t) row].format);
 }
 
@@ -257,15 +271,18 @@ void FormatMenuComponent::paint (juce::Graphics& g)
                 juce::Justification::centredLeft,
                 false);
 
+    const auto downloading = isDownloading();
+
     for (int j = 0; j < (int) rows.size(); ++j)
-        paintRow (g, rows[(size_t) j], j);
+        paintRow (g, rows[(size_t) j], j, downloading && ! rows[(size_t) j].busy);
 }
 
-void FormatMenuComponent::paintRow (juce::Graphics& g, const Row& row, int index)
+void FormatMenuComponent::paintRow (juce::Graphics& g, const Row& row, int index, bool unavailable)
 {
     const auto r = rowBounds (index);
     const auto x = (float) r.getX();
     const auto y = (float) r.getY();
+    const auto ink = [unavailable] (juce::Colour c) { return unavailable ? c.withMultipliedAlpha (0.35f) : c; };
 
     if (index == hoverRow)
     {
@@ -274,9 +291,9 @@ void FormatMenuComponent::paintRow (juce::Graphics& g, const Row& row, int index
     }
 
     const juce::Rectangle<float> badge (x + 12.0f, y + ((float) rowHeight - 34.0f) / 2.0f, 34.0f, 34.0f);
-    g.setColour (row.direct ? Palette::success.withAlpha ((juce::uint8) 0x29) : Palette::accent.withAlpha ((juce::uint8) 0x33));
+    g.setColour (ink (row.direct ? Palette::success.withAlpha ((juce::uint8) 0x29) : Palette::accent.withAlpha ((juce::uint8) 0x33)));
     g.fillRoundedRectangle (badge, 9.0f);
-    g.setColour (juce::Colour (row.direct ? 0xff8fe3b8 : 0xffc9c3ff));
+    g.setColour (ink (juce::Colour (row.direct ? 0xff8fe3b8 : 0xffc9c3ff)));
     g.setFont (getMonoFont (10.5f, true));
     g.drawText (row.badge, badge, juce::Justification::centred, false);
 
@@ -285,11 +302,11 @@ void FormatMenuComponent::paintRow (juce::Graphics& g, const Row& row, int index
     const auto textWidth = std::max (textRight - textLeft, 0.0f);
     const auto upper = std::min ((float) rowHeight, (float) rowHeight / 2.0f + 2.0f);
 
-    g.setColour (Palette::textPrimary);
+    g.setColour (ink (Palette::textPrimary));
     g.setFont (getSansFont (14.5f, bold));
     g.drawText (row.label, juce::Rectangle<float> (textLeft, y, textWidth, upper), juce::Justification::bottomLeft, true);
 
-    g.setColour (Palette::textDim);
+    g.setColour (ink (Palette::textDim));
     g.setFont (getSansFont (12.0f, regular));
     g.drawText (row.status.isNotEmpty() ? row.status : row.description,
                 juce::Rectangle<float> (textLeft, y + upper + 1.0f, textWidth, (float) rowHeight - upper - 1.0f),
@@ -313,7 +330,7 @@ void FormatMenuComponent::paintRow (juce::Graphics& g, const Row& row, int index
     else
     {
         const auto box = statusBox (index, 14.0f);
-        g.setColour (Palette::textFaint);
+        g.setColour (ink (Palette::textFaint));
         g.strokePath (downloadGlyph,
                       juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
                       juce::AffineTransform::translation (box.getX(), box.getY()));

@@ -31,7 +31,8 @@ public:
     /** Fresh rows for these formats, in their order: no status, nothing busy, nothing hovered. */
     void setFormats (const std::vector<qx::Format>& formats);
 
-    /** The status line and spinner of the first row of this format. */
+    /** The status line and spinner of the first row of this format. While a row is busy the
+        others are unavailable: dimmed, never highlighted, and a click on them reports nothing. */
     void setRowStatus (qx::Format format, const juce::String& text, bool busy);
 
     /** In the menu's coordinates; an empty rectangle centres the panel. */
@@ -52,6 +53,7 @@ public:
     static constexpr int rowHeight = 56;
     static constexpr int spinnerIntervalMs = 33;
 
+    void visibilityChanged() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -66,7 +68,8 @@ private:
     void setHoverRow (int row);
     void updateSpinnerTimer();
     void repaintSpinners();
-    void paintRow (juce::Graphics&, const Row&, int index);
+    void paintRow (juce::Graphics&, const Row&, int index, bool unavailable);
+    bool isDownloading() const;
 
     std::vector<Row> rows;
     juce::Rectangle<int> anchor;

@@ -395,10 +395,17 @@ TEST_F (CaptureEngineTest, StopRequestsOnlyEndARunningRecording)
 
 TEST_F (CaptureEngineTest, ArmDoesNothingBeforePrepareOrWhenNotIdle)
 {
+    // Without audio (no device) the refusal is said and logged, never silent.
+    const auto noAudio = juce::String::fromUTF8 (u8"No audio is coming in — check your audio settings");
     Engine unprepared;
+    listen (unprepared);
     unprepared.arm();
     EXPECT_EQ (unprepared.state.load(), Engine::idle);
     EXPECT_EQ (captureFiles().size(), 0);
+    ASSERT_TRUE (waitForOutcome());
+    EXPECT_EQ (errors, juce::StringArray (noAudio));
+    EXPECT_TRUE (logHas ("capture: error - " + noAudio));
+    errors.clear();
 
     engine.arm();
     engine.arm();

@@ -299,3 +299,44 @@ TEST_F (EditorActionsTest, SavedFilesGoToTheDesktopOrHome)
     ASSERT_TRUE (desktop.createDirectory());
     EXPECT_EQ (QuorvexEditor::defaultSaveFolder(), desktop);
 }
+
+namespace
+{
+/** The window of the standalone program: no host, so no track to capture. */
+struct StandaloneEditorTest : EditorFixture
+{
+    void SetUp() override
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        EditorFixture::SetUp();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        storeSignIn();
+        openEditor();
+    }
+};
+} // namespace
+
+TEST_F (StandaloneEditorTest, TheCaptureTabSaysCaptureIsForUseInADawAndCannotBeArmed)
+{
+    ASSERT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    selectTab (qx::capture);
+    ASSERT_TRUE (isVisibleInTree (ui().captureCard));
+
+    auto* arm = findButton (*editor, "Arm capture");
+    ASSERT_NE (arm, nullptr);
+    EXPECT_FALSE (arm->isEnabled());
+    EXPECT_EQ (ui().captureCard.getUnavailableReason(),
+               QuorvexEditor::text ("Capture records a track of your DAW — open Orvanel in your DAW as a plug-in to use it."));
+
+    window->click (*arm);
+    renderBlocks (20, 0.5f);
+    runMessageLoopFor (300); // more than the card's own 250-ms refresh
+    EXPECT_EQ (processor->capture.state.load(), qx::CaptureEngine::idle);
+    EXPECT_EQ (footerMode(), FooterMode::idle);
+    EXPECT_TRUE (findButton (*editor, "Arm capture") != nullptr) << "never waiting for a DAW";
+
+    // The other ways in still work.
+    selectTab (qx::drop);
+    dropFile ("take.wav");
+    EXPECT_TRUE (isVisibleInTree (ui().loadedCard));
+}

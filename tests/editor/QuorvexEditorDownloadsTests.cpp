@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogWatch.h"
 
 using qx::Format;
 using namespace qx::test;
@@ -302,7 +303,10 @@ TEST_F (DownloadTest, OneDownloadAtATimeAndTheRunningOneUpdatesAReopenedMenu)
     window->click (window->pointIn (*editor, { 4, 4 }));
     EXPECT_FALSE (menu().isVisible());
     openMenu();
-    EXPECT_TRUE (rowOf (Format::midi).status.isEmpty());
+    EXPECT_TRUE (rowOf (Format::midi).busy) << "the running download shows in the menu opened again";
+    EXPECT_TRUE (menu().isTimerRunning());
+    window->move (window->pointIn (menu(), { menu().getPanel().getX() + 160, menu().getPanel().getY() + 33 + 56 * 3 + 28 }));
+    EXPECT_EQ (menu().getHoverRow(), -1) << "the other rows are unavailable";
     choose (Format::pdf);
 
     runMessageLoopFor (100);
@@ -433,4 +437,35 @@ TEST_F (DownloadTest, AfterAResultEveryFormatOfTheGuitarSaves)
 
     EXPECT_EQ (workFolder.getNumberOfChildFiles (juce::File::findFiles, "Riff-guitar*"), 5);
     EXPECT_EQ (hub->receivedFor ("POST", generatePath()).size(), 2u) << "PDF and GP5 rendered on demand";
+}
+
+TEST_F (DownloadTest, EverySaveAndFailedSaveIsLoggedWithoutItsPath)
+{
+    finishWith ("guitarmorv", "Private Title");
+    const LogWatch log;
+    const auto size = juce::String ((int) musicXml.getSize());
+
+    const struct
+    {
+        juce::File target;
+        juce::String line, status;
+    } cases[] = {
+        { workFolder.getChildFile ("Private Title-guitar.musicxml"), "download: saved (MusicXML, " + size + " bytes)", "Saved" },
+        { workFolder.getChildFile ("missing/Private Title-guitar.musicxml"), "download: save failed (MusicXML, " + size + " bytes; no such folder)", "Save failed" },
+    };
+
+    int asked = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        openMenu();
+        choose (Format::musicxml);
+        ASSERT_TRUE (waitForChooser (++asked));
+        chooser.answerLast (c.target);
+        ASSERT_TRUE (waitForStatus (c.status));
+        EXPECT_TRUE (log.has (c.line)) << log.text();
+    }
+
+    EXPECT_FALSE (log.text().contains ("Private Title"));
+    EXPECT_FALSE (log.text().contains (workFolder.getFullPathName()));
 }

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "service/TokenStore.h"
+#include "support/LogWatch.h"
 
 namespace
 {
@@ -232,4 +233,46 @@ TEST_F (EditorFixture, ASignInDuringTheVersionCheckStillBringsTheUpdateBanner)
     hub->releaseHeld();
     EXPECT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (ui().updateBanner); }, 5000));
     EXPECT_EQ (versionChecksOf (*hub), 2u);
+}
+
+TEST_F (EditorLifecycleTest, EverySignOutIsLoggedAndAnExpiredOneSaysWhyUntilTheNextSignIn)
+{
+    const auto expired = QuorvexEditor::text ("Session expired — please sign in again");
+    const auto noticeShown = [this, expired] { return isVisibleInTree (ui().login) && qx::test::visibleTexts (ui().login).contains (expired); };
+
+    // Refused while no window was open.
+    processor->session.state = State::failed;
+    processor->session.sessionExpired = true;
+    {
+        const qx::test::LogWatch log;
+        openEditor();
+        EXPECT_TRUE (noticeShown());
+        EXPECT_TRUE (log.has ("auth: session expired, signed out")) << log.text();
+    }
+
+    signInThroughForm();
+
+    // Refused on a job's status poll, with the window open.
+    {
+        const qx::test::LogWatch log;
+        processor->session.sessionExpired = true;
+        enterState (State::failed, expired);
+        EXPECT_TRUE (noticeShown());
+        EXPECT_TRUE (log.has ("auth: session expired, signed out")) << log.text();
+        EXPECT_FALSE (log.has ("auth: log out"));
+    }
+
+    // Signed in again, then out by the user's own choice: no notice.
+    signInThroughForm();
+    EXPECT_TRUE (ui().login.errorLabel.getText().isEmpty());
+    {
+        const qx::test::LogWatch log;
+        window->click (ui().avatarButton);
+        clickButton ("Log out");
+        ASSERT_TRUE (isVisibleInTree (ui().login));
+        EXPECT_FALSE (noticeShown());
+        EXPECT_TRUE (log.has ("auth: log out")) << log.text();
+        EXPECT_FALSE (log.has ("session expired"));
+        EXPECT_FALSE (log.has (FakeHub::demoEmail));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogWatch.h"
 
 using namespace qx::test;
 
@@ -249,4 +250,40 @@ TEST_F (LogExportTest, ClosingTheWindowOnAStuckExportWaitsABoundedTimeAndLeavesN
     EXPECT_LT (closedAfterMs, LogExportFlow::closeWaitMs + 2000.0) << "one bounded wait, not two";
     EXPECT_FALSE (archive.exists());
     EXPECT_EQ (workFolder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file left";
+}
+
+TEST_F (LogExportTest, AnExportIsLoggedWhetherItWorkedOrNot)
+{
+    const struct
+    {
+        juce::File destination;
+        const char* status;
+        const char* line;
+    } cases[] = {
+        { workFolder.getChildFile ("Orvanel-logs.zip"), "Logs exported", "app: logs exported" },
+        { workFolder.getChildFile ("missing/Orvanel-logs.zip"), "Log export failed", "app: log export failed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        const LogWatch log;
+        chooseExport();
+        chooser.answerLast (c.destination);
+        ASSERT_TRUE (waitForStatus (c.status));
+        EXPECT_TRUE (log.has (c.line)) << log.text();
+    }
+}
+
+TEST_F (LogExportTest, TheReportNamesTheCurrentOrLastConversionAndTheService)
+{
+    dropFile ("take.wav");
+    clickButton ("Transcribe the full track");
+    ASSERT_TRUE (waitForState (State::done));
+    const auto id = processor->session.conversionId;
+    ASSERT_TRUE (id.isNotEmpty());
+
+    const auto report = ui().buildSupportReport();
+    EXPECT_TRUE (report.contains ("\nconversionId: " + id + "\n")) << report;
+    EXPECT_TRUE (report.contains ("\nservice: " + hub->baseUrl() + "\n")) << report;
 }

@@ -131,6 +131,13 @@ juce::String CaptureCardComponent::formatElapsed (juce::int64 samples, double sa
     return qx::minutesAndSeconds (n);
 }
 
+void CaptureCardComponent::setUnavailableReason (const juce::String& text)
+{
+    unavailableReason = text;
+    armButton.setEnabled (text.isEmpty());
+    repaint();
+}
+
 void CaptureCardComponent::refresh()
 {
     const auto s = engine.state.load();
@@ -260,7 +267,7 @@ void CaptureCardComponent::paintIdle (juce::Graphics& g)
     const auto b = juce::jmin (cw, 400.0f);
     g.setColour (Palette::textMuted);
     g.setFont (bodyFont);
-    g.drawFittedText (texts().idleBody, juce::Rectangle<float> (20.0f + (cw - b) / 2.0f, t, b, 34.0f).toNearestInt(),
+    g.drawFittedText (unavailableReason.isNotEmpty() ? unavailableReason : texts().idleBody, juce::Rectangle<float> (20.0f + (cw - b) / 2.0f, t, b, 34.0f).toNearestInt(),
                       juce::Justification::centred, 2);
 }
 

@@ -24,6 +24,11 @@ public:
     void setStatusText (const juce::String& text);
     const juce::String& getStatusText() const { return statusText; }
 
+    /** Where nothing can be captured (the standalone program has no host track): the idle face
+        says why in place of its instructions and Arm capture is disabled. Empty: available. */
+    void setUnavailableReason (const juce::String& text);
+    const juce::String& getUnavailableReason() const { return unavailableReason; }
+
     /** The running line of the capturing face ("Capturing… 0:07"), or the armed prompt. */
     const juce::String& getLiveText() const { return liveText; }
 
@@ -72,6 +77,7 @@ private:
     const qx::CaptureEngine& engine;
     juce::String statusText;
     juce::String liveText;
+    juce::String unavailableReason;
     int lastState = qx::CaptureEngine::idle;
     CallbackTimer blinkTimer, meterTimer;
     bool blinkOn = false;

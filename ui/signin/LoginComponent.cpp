@@ -107,6 +107,12 @@ void LoginComponent::setBusy (bool waitingForBrowser)
     cancelButton.setVisible (waitingForBrowser);
 }
 
+void LoginComponent::setSignedOutNotice (const juce::String& text)
+{
+    signedOutNotice = text;
+    errorLabel.setText (text, juce::dontSendNotification);
+}
+
 void LoginComponent::setPasswordRequestRunning (bool running)
 {
     // Both ways in wait for the answer, so two sign-ins can never both complete.
@@ -125,15 +131,21 @@ std::function<void (bool, const juce::String&)> LoginComponent::answerHandler (s
         endWait (*safeThis);
 
         if (! ok)
+        {
             safeThis->errorLabel.setText (error, juce::dontSendNotification);
-        else if (safeThis->onSignedIn != nullptr)
+            return;
+        }
+
+        safeThis->setSignedOutNotice ({});
+
+        if (safeThis->onSignedIn != nullptr)
             safeThis->onSignedIn();
     };
 }
 
 void LoginComponent::signInWithPassword()
 {
-    errorLabel.setText ({}, juce::dontSendNotification);
+    errorLabel.setText (signedOutNotice, juce::dontSendNotification);
     setPasswordRequestRunning (true);
 
     auth.login (emailField.getText(), passwordField.getText(),
@@ -142,7 +154,7 @@ void LoginComponent::signInWithPassword()
 
 void LoginComponent::signInWithBrowser()
 {
-    errorLabel.setText ({}, juce::dontSendNotification);
+    errorLabel.setText (signedOutNotice, juce::dontSendNotification);
     setBusy (true);
 
     auth.beginBrowserSignIn (answerHandler ([] (LoginComponent& screen) { screen.setBusy (false); }));

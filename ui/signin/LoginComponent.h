@@ -31,6 +31,11 @@ public:
     /** True: the browser flow runs (only the waiting line and Cancel show); false: the form. */
     void setBusy (bool waitingForBrowser);
 
+    /** Why the screen shows when the user did not sign out ("Session expired — please sign in
+        again"): in the error line until a sign-in succeeds; a failed attempt's own error takes
+        its place meanwhile. */
+    void setSignedOutNotice (const juce::String& text);
+
     /** Where the logo is drawn (empty before the first layout). */
     juce::Rectangle<int> getLogoBounds() const { return logoBounds; }
 
@@ -55,6 +60,7 @@ private:
     qx::AuthManager& auth;
     std::unique_ptr<juce::Drawable> logo;
     juce::Rectangle<int> logoBounds;
+    juce::String signedOutNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginComponent)
 };

@@ -237,7 +237,7 @@ TEST_F (FormatMenuTest, ABusyRowSpinsInPlaceOfItsArrowUntilNoRowIsBusy)
 
     EXPECT_GT (changed (idle, first, pdfStatus), 10) << "the spinner replaces the arrow";
     EXPECT_GT (changed (idle, first, pdfText), 20) << "the status replaces the description";
-    EXPECT_EQ (changed (idle, first, { panel.getX(), panel.getY(), 320, 33 + 3 * 56 }), 0) << "other rows unchanged";
+    EXPECT_EQ (changed (idle, first, { panel.getX(), panel.getY(), 320, 33 }), 0) << "the header unchanged; the other rows dim";
 
     for (int i = 0; i < 3; ++i)
         menu.timerCallback();
@@ -267,4 +267,45 @@ TEST_F (FormatMenuTest, ABusyRowSpinsInPlaceOfItsArrowUntilNoRowIsBusy)
     for (const auto& row : menu.getRows())
         EXPECT_TRUE (row.status.isEmpty());
     EXPECT_EQ (qx::test::countDifferentPixels (idle, render(), 1), 0);
+}
+
+TEST_F (FormatMenuTest, WhileADownloadRunsTheOtherRowsAreUnavailable)
+{
+    UiWindow window (menu, width, height);
+    open ("pianomorv");
+    install();
+    const auto idle = render();
+    const auto panel = menu.getPanel();
+    const auto rowArea = [&panel] (int row) { return juce::Rectangle<int> (panel.getX() + 7, panel.getY() + 33 + 56 * row, 306, 56); };
+
+    menu.setRowStatus (Format::midi, utf8 ("Downloading\xe2\x80\xa6"), true);
+    const auto downloading = render();
+
+    // Dimmed: the label and badge of every other row lose their ink.
+    const auto brightIn = [] (const juce::Image& image, juce::Rectangle<int> area)
+    { return qx::test::countPixels (image.getClippedImage (area), [] (juce::Colour c) { return c.getBrightness() > 0.6f; }); };
+
+    for (int row = 1; row < (int) menu.getRows().size(); ++row)
+    {
+        EXPECT_GT (brightIn (idle, rowArea (row)), 30) << row;
+        EXPECT_EQ (brightIn (downloading, rowArea (row)), 0) << row;
+    }
+
+    // Neither lit by the pointer nor chosen by a click.
+    window.move (rowCentre (2));
+    EXPECT_EQ (menu.getHoverRow(), -1);
+    EXPECT_EQ (qx::test::countDifferentPixels (downloading.getClippedImage (rowArea (2)), render().getClippedImage (rowArea (2)), 6), 0);
+    window.click (rowCentre (2));
+    window.click (rowCentre (0));
+    EXPECT_TRUE (chosen.empty());
+    EXPECT_TRUE (menu.isVisible());
+
+    // The download ends: every row is offered again.
+    menu.setRowStatus (Format::midi, "Not available", false);
+    window.move (rowCentre (1));
+    window.move (rowCentre (2));
+    EXPECT_EQ (menu.getHoverRow(), 2);
+    window.click (rowCentre (2));
+    ASSERT_EQ (chosen.size(), 1u);
+    EXPECT_EQ (chosen[0], menu.getRows()[2].format);
 }

@@ -92,6 +92,7 @@ TEST (ResultsRollSheet, ShowsEveryState)
         sheet.add ("card: violin, mouse over (brighter outline)", window.snapshot());
     }
     card ("card: band of eight, every row", eight, "bandmorv", false, 560, 345);
+    card ("card: band of one (singular)", files.band ("one.mid", bandOf (1)), "bandmorv", false, 560, 120);
     card ("card: band, quantized, 200 px: the rows that fit", eight, "bandmorv", true, 560, 200);
     card ("card: band, 74 px: no list", eight, "bandmorv", false, 560, 74);
     card ("card: band, unreadable file", files.bytes ("junk.mid", juce::MemoryBlock ("junk", 4)), "bandmorv", false, 560, 74);

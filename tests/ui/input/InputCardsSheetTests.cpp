@@ -59,6 +59,13 @@ TEST (InputCardsSheet, ShowsEveryState)
             sheet.add ("Capture card, idle, 180 px (no icon)", window.snapshot());
         }
 
+        {
+            CaptureCardComponent standalone (engine);
+            standalone.setUnavailableReason (juce::String::fromUTF8 (u8"Capture records a track of your DAW — open Orvanel in your DAW as a plug-in to use it."));
+            UiWindow window (standalone, 516, 300);
+            sheet.add ("Capture card, in the standalone program (cannot be armed)", window.snapshot());
+        }
+
         CaptureCardComponent card (engine);
         card.onArm = [&engine] { engine.arm(); };
         UiWindow window (card, 516, 300);

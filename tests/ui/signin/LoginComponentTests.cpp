@@ -173,6 +173,37 @@ TEST_F (LoginScreenTest, AnEarlierErrorIsClearedWhenTheNextAttemptStarts)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return screen->signInButton.isEnabled(); }));
 }
 
+TEST_F (LoginScreenTest, ASignedOutNoticeStaysUntilASignInSucceeds)
+{
+    const auto expired = utf8 (u8"Session expired — please sign in again");
+    screen->setSignedOutNotice (expired);
+    window->pump();
+    EXPECT_TRUE (qx::test::visibleTexts (*screen).contains (expired));
+
+    // A failed attempt shows its own error; the next attempt brings the notice back meanwhile.
+    hub.enqueue ("POST", "/api/user-login", heldWrongPassword());
+    window->click (screen->signInButton);
+    EXPECT_EQ (screen->errorLabel.getText(), expired);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub.heldCount() == 1; }));
+    hub.releaseHeld();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return screen->errorLabel.getText() != expired; }));
+    EXPECT_TRUE (screen->errorLabel.getText().isNotEmpty());
+
+    typeInto (screen->emailField, FakeHub::demoEmail);
+    typeInto (screen->passwordField, FakeHub::demoPassword);
+    window->click (screen->signInButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return signedIn > 0; }));
+    EXPECT_TRUE (screen->errorLabel.getText().isEmpty());
+
+    // Gone for good: a later failed attempt shows only its own error.
+    hub.enqueue ("POST", "/api/user-login", heldWrongPassword());
+    window->click (screen->signInButton);
+    EXPECT_TRUE (screen->errorLabel.getText().isEmpty());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub.heldCount() == 1; }));
+    hub.releaseHeld();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return screen->signInButton.isEnabled(); }));
+}
+
 TEST_F (LoginScreenTest, ReturnInAFieldStartsNoSignIn)
 {
     typeInto (screen->emailField, FakeHub::demoEmail);

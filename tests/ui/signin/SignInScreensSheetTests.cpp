@@ -55,6 +55,10 @@ void addSignInStates (qx::test::ScreenSheet& sheet, qx::test::FakeHub& hub, qx::
     screen.errorLabel.setText (utf8 ("Sign-in timed out \xe2\x80\x94 try again"), juce::dontSendNotification);
     sheet.add ("Sign-in: browser sign-in timed out", window.snapshot());
 
+    screen.setSignedOutNotice (utf8 ("Session expired \xe2\x80\x94 please sign in again"));
+    sheet.add ("Sign-in: after a forced sign-out (session expired)", window.snapshot());
+    screen.setSignedOutNotice ({});
+
     screen.setSize (560, 300);
     window.root().setSize (560, 300);
     sheet.add ("Sign-in: 300 px high (rows past the bottom get no height)", window.snapshot());
