@@ -27,15 +27,20 @@ bool KeyboardCover::hides (const juce::Component* focused) const
     if (! cover.isShowing())
         return false;
 
-    // No focus at all: keys go to the window's own component, beneath everything.
+    if (focused != nullptr && (focused == &cover || cover.isParentOf (focused)))
+        return false;
+
+    if (focused != nullptr && focused->getTopLevelComponent() != cover.getTopLevelComponent())
+        return false;
+
+    // Asking for the focus while another window holds it would take it from that window.
+    auto* peer = cover.getPeer();
+    if (peer == nullptr || ! peer->isFocused())
+        return false;
+
+    // Nothing focused in a focused window: keys go to the window's own component, beneath everything.
     if (focused == nullptr)
         return true;
-
-    if (focused == &cover || cover.isParentOf (focused))
-        return false;
-
-    if (focused->getTopLevelComponent() != cover.getTopLevelComponent())
-        return false;
 
     // The components that hold the cover take the keys that nothing inside it used.
     if (focused->isParentOf (&cover))

@@ -8,6 +8,10 @@
     that later lands beneath it (a window regaining focus gives it back to the component that had
     it) is taken back, and Tab moves only among the cover's own controls.
 
+    The keyboard itself belongs to the user: the cover acts only while its own window has the
+    focus. A window that loses it to another program (or to the host around a plug-in) leaves
+    nothing focused, and taking the focus then would take it from that program.
+
     Owned by the cover it serves, as a member. The cover decides what happens to the keys that
     reach it: a modal cover uses them all, the veil lets them go on to its owner. */
 class KeyboardCover : private juce::ComponentListener,
@@ -24,7 +28,8 @@ public:
     KeyboardCover (juce::Component& cover, Extent extent);
     ~KeyboardCover() override;
 
-    /** Whether a focused component lies beneath the cover (so its keys must not reach it). */
+    /** Whether a focused component lies beneath the cover (so its keys must not reach it), while
+        the cover's window has the keyboard focus. */
     bool hides (const juce::Component* focused) const;
 
 private:
