@@ -3,6 +3,7 @@
 #include "core/PendingInput.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/HostKeyRouter.h"
 #include "editor/SaveFileDialog.h"
 #include "editor/formats/FormatMenuComponent.h"
 #include "editor/history/MyTranscriptionsOverlay.h"
@@ -213,6 +214,7 @@ public:
 
 private:
     int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
+    HostKeyRouter hostKeys { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

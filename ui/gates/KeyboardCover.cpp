@@ -8,10 +8,12 @@ KeyboardCover::KeyboardCover (juce::Component& c, Extent e)
     cover.addComponentListener (this);
     cover.addKeyListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    liveCovers().add (this);
 }
 
 KeyboardCover::~KeyboardCover()
 {
+    liveCovers().removeFirstMatchingValue (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     cover.removeKeyListener (this);
     cover.removeComponentListener (this);
@@ -27,20 +29,15 @@ bool KeyboardCover::hides (const juce::Component* focused) const
     if (! cover.isShowing())
         return false;
 
-    if (focused != nullptr && (focused == &cover || cover.isParentOf (focused)))
-        return false;
-
-    if (focused != nullptr && focused->getTopLevelComponent() != cover.getTopLevelComponent())
-        return false;
-
-    // Asking for the focus while another window holds it would take it from that window.
-    auto* peer = cover.getPeer();
-    if (peer == nullptr || ! peer->isFocused())
-        return false;
-
-    // Nothing focused in a focused window: keys go to the window's own component, beneath everything.
+    // No focus at all: keys go to the window's own component, beneath everything.
     if (focused == nullptr)
         return true;
+
+    if (focused == &cover || cover.isParentOf (focused))
+        return false;
+
+    if (focused->getTopLevelComponent() != cover.getTopLevelComponent())
+        return false;
 
     // The components that hold the cover take the keys that nothing inside it used.
     if (focused->isParentOf (&cover))
@@ -80,11 +77,33 @@ void KeyboardCover::componentParentHierarchyChanged (juce::Component&)
     claimFocusIfHidden();
 }
 
+bool KeyboardCover::windowHasFocus() const
+{
+    auto* peer = cover.getPeer();
+    return peer != nullptr && peer->isFocused();
+}
+
 void KeyboardCover::globalFocusChanged (juce::Component* focused)
 {
-    // A disabled cover cannot hold the focus; asking would only hand it on to its parent.
-    if (cover.isEnabled() && hides (focused))
+    // A disabled cover cannot hold the focus; asking would only hand it on to its parent. Asking
+    // while another window holds the focus would take it from that window.
+    if (cover.isEnabled() && hides (focused) && windowHasFocus())
         cover.grabKeyboardFocus();
+}
+
+bool KeyboardCover::isHiddenByACover (const juce::Component& c)
+{
+    for (auto* k : liveCovers())
+        if (k->hides (&c))
+            return true;
+
+    return false;
+}
+
+juce::Array<KeyboardCover*>& KeyboardCover::liveCovers()
+{
+    static juce::Array<KeyboardCover*> covers;
+    return covers;
 }
 
 bool KeyboardCover::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -28,12 +28,17 @@ public:
     KeyboardCover (juce::Component& cover, Extent extent);
     ~KeyboardCover() override;
 
-    /** Whether a focused component lies beneath the cover (so its keys must not reach it), while
-        the cover's window has the keyboard focus. */
+    /** Whether a focused component lies beneath the cover (so its keys must not reach it). */
     bool hides (const juce::Component* focused) const;
 
+    /** Whether any showing cover hides this component from the keyboard. */
+    static bool isHiddenByACover (const juce::Component&);
+
 private:
+    static juce::Array<KeyboardCover*>& liveCovers(); // message thread only
+
     void claimFocusIfHidden();
+    bool windowHasFocus() const;
 
     void componentVisibilityChanged (juce::Component&) override;
     void componentParentHierarchyChanged (juce::Component&) override;
