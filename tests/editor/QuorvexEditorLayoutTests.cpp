@@ -189,6 +189,42 @@ TEST_F (EditorLayoutTest, SpacePlaysTheResultButNotWhileTypingOrWithoutOne)
     EXPECT_FALSE (processor->playback.playing.load());
 }
 
+TEST_F (EditorLayoutTest, KeysTheTourAndTheGatesLeaveGoBackToTheHostNotToThePlayer)
+{
+    finishJob ("pianomorv");
+    ASSERT_TRUE (editor->transportBar.isVisible());
+
+    struct Cover
+    {
+        const char* name;
+        std::function<juce::Component&()> show;
+    };
+
+    const Cover covers[] = {
+        { "tour", [this]() -> juce::Component& { editor->accountMenu.onQuickTour(); return editor->onboarding; } },
+        { "terms gate", [this]() -> juce::Component& { editor->termsGate.show(); return editor->termsGate; } },
+    };
+
+    for (const auto& cover : covers)
+    {
+        SCOPED_TRACE (cover.name);
+        auto& shown = cover.show();
+        window->pump();
+        shown.grabKeyboardFocus();
+        ASSERT_TRUE (shown.hasKeyboardFocus (false));
+
+        // Space starts the host's transport, Escape and letters are the host's too.
+        for (const auto& key : { juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::escapeKey),
+                                 juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 's') })
+            EXPECT_FALSE (window->key (key)) << key.getTextDescription();
+
+        EXPECT_FALSE (processor->playback.playing.load());
+        EXPECT_TRUE (qx::test::isVisibleInTree (shown));
+        shown.setVisible (false);
+        window->pump();
+    }
+}
+
 TEST_F (EditorLayoutTest, HidingTheWindowClosesTheInstrumentList)
 {
     dropFile();

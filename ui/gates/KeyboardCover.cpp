@@ -100,6 +100,18 @@ bool KeyboardCover::isHiddenByACover (const juce::Component& c)
     return false;
 }
 
+bool KeyboardCover::isWithinAWholeWindowCover (const juce::Component* c)
+{
+    if (c == nullptr)
+        return false;
+
+    for (auto* k : liveCovers())
+        if (k->extent == Extent::wholeWindow && k->cover.isShowing() && (c == &k->cover || k->cover.isParentOf (c)))
+            return true;
+
+    return false;
+}
+
 juce::Array<KeyboardCover*>& KeyboardCover::liveCovers()
 {
     static juce::Array<KeyboardCover*> covers;

@@ -12,8 +12,10 @@
     focus. A window that loses it to another program (or to the host around a plug-in) leaves
     nothing focused, and taking the focus then would take it from that program.
 
-    Owned by the cover it serves, as a member. The cover decides what happens to the keys that
-    reach it: a modal cover uses them all, the veil lets them go on to its owner. */
+    Owned by the cover it serves, as a member. Keys that the cover's controls leave go on up as
+    unused, so the window's owner hands them back to the host (Space for its transport, its
+    shortcuts); the components that hold a whole-window cover do not act on them (see
+    isWithinAWholeWindowCover). The veil lets them go on to its owner. */
 class KeyboardCover : private juce::ComponentListener,
                       private juce::FocusChangeListener,
                       private juce::KeyListener
@@ -33,6 +35,10 @@ public:
 
     /** Whether any showing cover hides this component from the keyboard. */
     static bool isHiddenByACover (const juce::Component&);
+
+    /** Whether the component is, or lies inside, a showing cover of the whole window: the keys
+        that come up from it are not for the components beneath. */
+    static bool isWithinAWholeWindowCover (const juce::Component*);
 
 private:
     static juce::Array<KeyboardCover*>& liveCovers(); // message thread only

@@ -23,9 +23,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** The gate takes every key that its buttons leave: nothing beneath may answer one. */
-    bool keyPressed (const juce::KeyPress&) override { return true; }
-
     /** The box that confirms the rights; toggles on a left release inside it. */
     class CheckBox : public juce::Component
     {

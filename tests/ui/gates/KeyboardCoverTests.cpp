@@ -130,6 +130,25 @@ TEST (Covers, TheFocusedButtonBeneathAnswersReturnOnlyWhileUncovered)
     }
 }
 
+TEST (Covers, LeaveTheKeysTheyDoNotUseUnused)
+{
+    for (const auto& kind : coverKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        ButtonBeneathCover scene (kind.make(), kind.coversOnlyTheButton);
+        scene.showCover();
+        scene.cover->grabKeyboardFocus();
+
+        // Unused, the window hands them back to the host: its transport, its shortcuts.
+        for (const auto& key : { juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::returnKey),
+                                 juce::KeyPress ('a', {}, 'a'), juce::KeyPress (juce::KeyPress::F5Key) })
+            EXPECT_FALSE (scene.window.key (key)) << key.getTextDescription();
+
+        EXPECT_TRUE (scene.window.key (juce::KeyPress::tabKey)); // moves among the cover's own controls
+        EXPECT_EQ (scene.clicks, 0);
+    }
+}
+
 TEST (Covers, TakeBackTheFocusWhenItLandsBeneathThem)
 {
     for (const auto& kind : coverKinds)
