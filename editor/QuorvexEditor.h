@@ -14,6 +14,8 @@
 #include "editor/results/ResultTitleRowComponent.h"
 #include "editor/results/TransportBarComponent.h"
 #include "service/TranscriptionSession.h"
+#include "ui/FocusRingComponent.h"
+#include "ui/KeyboardActivation.h"
 #include "ui/OrvLookAndFeel.h"
 #include "ui/gates/ErrorScreenComponent.h"
 #include "ui/gates/HeaderLogoComponent.h"
@@ -215,6 +217,9 @@ public:
 private:
     int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
     HostKeyRouter hostKeys { *this };
+    KeyboardActivation keyboardActivation { *this };
+    FocusRingComponent focusRing { *this };
+    juce::TooltipWindow tooltipWindow { this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

@@ -225,6 +225,73 @@ TEST_F (EditorLayoutTest, KeysTheTourAndTheGatesLeaveGoBackToTheHostNotToThePlay
     }
 }
 
+TEST_F (EditorLayoutTest, SpaceAndReturnPressTheFocusedButtonRatherThanPlay)
+{
+    finishJob ("pianomorv");
+    ASSERT_TRUE (editor->transportBar.isVisible());
+
+    for (const auto key : { juce::KeyPress::spaceKey, juce::KeyPress::returnKey })
+    {
+        editor->accountMenu.onQuickTour();
+        window->pump();
+        auto* getStarted = qx::test::findButton (editor->onboarding, "Get started");
+        ASSERT_NE (getStarted, nullptr);
+        window->focus (*getStarted);
+
+        EXPECT_TRUE (window->key (key));
+        EXPECT_FALSE (editor->onboarding.isVisible());
+        EXPECT_FALSE (processor->playback.playing.load());
+    }
+}
+
+TEST_F (EditorLayoutTest, EveryControlThatTakesTheFocusShowsIt)
+{
+    // The input screen with a file, the terms gate over it (only its own controls can be
+    // reached), and the sign-in screen.
+    const std::function<juce::Component&()> screens[] = {
+        [this]() -> juce::Component& { dropFile(); return *editor; },
+        [this]() -> juce::Component& { editor->termsGate.show(); return editor->termsGate; },
+        [this]() -> juce::Component& { editor->termsGate.setVisible (false); editor->accountMenu.onLogOut(); return *editor; },
+    };
+
+    auto* ring = findChild<FocusRingComponent> (*editor);
+    ASSERT_NE (ring, nullptr);
+
+    for (const auto& show : screens)
+    {
+        auto& shown = show();
+        window->pump();
+        int controls = 0;
+
+        for (auto* c : juce::KeyboardFocusTraverser().getAllComponents (&shown))
+        {
+            // Fields show their outline and caret; the screens that hold controls are not controls.
+            if (dynamic_cast<juce::TextEditor*> (c) != nullptr || ! juce::KeyboardFocusTraverser().getAllComponents (c).empty())
+                continue;
+
+            window->focus (*c);
+            EXPECT_EQ (ring->getRingedControl(), c) << c->getName() << " " << typeid (*c).name();
+            ++controls;
+        }
+
+        EXPECT_GE (controls, 2) << "the screen's controls were reached";
+    }
+}
+
+TEST_F (EditorLayoutTest, TheRenameTooltipShowsUnderThePointer)
+{
+    dropFile();
+    auto* tooltips = findChild<juce::TooltipWindow> (*editor);
+    ASSERT_NE (tooltips, nullptr);
+
+    auto* rename = findChild<juce::Button> (editor->loadedCard, [] (juce::Button& b) { return b.getName() == "Rename" || b.getTooltip().isNotEmpty(); });
+    ASSERT_NE (rename, nullptr);
+    EXPECT_EQ (tooltips->getTipFor (*rename), juce::String::fromUTF8 (u8"Rename — easier to find later"));
+
+    window->move (window->centreOf (*rename));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return tooltips->isShowing(); }, 5000));
+}
+
 TEST_F (EditorLayoutTest, HidingTheWindowClosesTheInstrumentList)
 {
     dropFile();

@@ -34,6 +34,10 @@ public:
 
         void paint (juce::Graphics&) override;
         void mouseUp (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override; // Space or Return ticks and unticks
+
+    private:
+        void toggle();
     };
 
     /** "Read the Terms & Conditions", underlined. */
@@ -46,6 +50,7 @@ public:
 
         void paint (juce::Graphics&) override;
         void mouseUp (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override; // Space or Return opens the page
     };
 
     /** The card and its inner area for a gate of this size. */
