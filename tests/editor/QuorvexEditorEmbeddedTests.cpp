@@ -93,3 +93,36 @@ TEST_F (EmbeddedEditorTest, TypingInAForeignHostsWindowReachesTheSignInFields)
         runMessageLoopFor (10);
     }
 }
+
+TEST_F (EmbeddedEditorTest, InAHostThatKeepsTheFocusKeysReachAGateButNotTheFieldItCovers)
+{
+    ASSERT_TRUE (xtest::isAvailable());
+    qx::saveOnboardingSeen();
+    editor = std::make_unique<QuorvexEditor> (*processor);
+    {
+        PluginContent content (*editor);
+        ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, true);
+        ASSERT_TRUE (host.isReady());
+        host.takeFocus();
+
+        auto& email = editor->login.emailField;
+        host.click (email);
+        host.type ("a");
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return email.getText() == "a"; }, 5000));
+
+        // A gate over the field: what is typed goes neither into the field nor through the gate.
+        editor->termsGate.show();
+        host.handleEvents();
+        host.type ("bc");
+
+        // The gate's own box, clicked, takes Space (and the keys before it have come and gone).
+        auto* box = findChild<TermsGateComponent::CheckBox> (editor->termsGate);
+        ASSERT_NE (box, nullptr);
+        host.click (*box);
+        ASSERT_TRUE (box->ticked);
+        host.type (" ");
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! box->ticked; }, 5000));
+        EXPECT_EQ (email.getText(), "a");
+    }
+    editor.reset();
+}

@@ -85,10 +85,16 @@ bool KeyboardCover::windowHasFocus() const
 
 void KeyboardCover::globalFocusChanged (juce::Component* focused)
 {
-    // A disabled cover cannot hold the focus; asking would only hand it on to its parent. Asking
-    // while another window holds the focus would take it from that window.
-    if (cover.isEnabled() && hides (focused) && windowHasFocus())
+    // A disabled cover cannot hold the focus; asking would only hand it on to its parent.
+    if (! cover.isEnabled() || ! hides (focused))
+        return;
+
+    // Asking while another window holds the focus would take it from that window; the component
+    // beneath (focused in a host that keeps the window's focus) only loses it.
+    if (windowHasFocus())
         cover.grabKeyboardFocus();
+    else if (focused != nullptr)
+        focused->giveAwayKeyboardFocus();
 }
 
 bool KeyboardCover::isHiddenByACover (const juce::Component& c)
