@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/history/MyTranscriptionsOverlay.h"
 #include "support/MessageLoop.h"
 #include "support/UiHarness.h"
 #include "support/XTestPointer.h"
@@ -61,6 +62,7 @@ const std::vector<CoverKind> coverKinds {
     { "onboarding", [] { return std::make_unique<OnboardingOverlayComponent>(); } },
     { "splash", [] { return std::make_unique<LaunchSplashComponent>(); } },
     { "account menu", [] { return std::make_unique<AccountMenuComponent>(); } },
+    { "history overlay", [] { return std::make_unique<MyTranscriptionsOverlay>(); } },
     { "selectors veil", [] { return std::make_unique<SelectorsVeilComponent>(); }, true },
 };
 
