@@ -4,6 +4,7 @@
 #include "core/RequestWaits.h"
 #include "editor/account/AccountAvatarButton.h"
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/HostKeyRouter.h"
 #include "editor/LayerStack.h"
 #include "editor/LogExportFlow.h"
 #include "editor/SaveFileDialog.h"
@@ -18,6 +19,8 @@
 #include "editor/results/ResultTitleRowComponent.h"
 #include "editor/results/TransportBarComponent.h"
 #include "service/TranscriptionSession.h"
+#include "ui/FocusRingComponent.h"
+#include "ui/KeyboardActivation.h"
 #include "ui/OrvLookAndFeel.h"
 #include "ui/gates/ErrorScreenComponent.h"
 #include "ui/gates/HeaderLogoComponent.h"
@@ -216,6 +219,13 @@ private:
     bool termsAccepted = false;
     int historyPlayRequest = 0; // counts the history's play presses and stops: a file for an older one plays nothing
     int historyListGeneration = 0; // moves on with every list asked for and every close of the overlay
+
+    // Keyboard use inside a host: keys for a field the host kept the focus from, Space on buttons,
+    // the focus ring and the tips.
+    HostKeyRouter hostKeys { *this };
+    KeyboardActivation keyboardActivation { *this };
+    FocusRingComponent focusRing { *this };
+    juce::TooltipWindow tooltipWindow { this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

@@ -3,6 +3,7 @@
 #include "core/QuorvexProcessor.h"
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
+#include "ui/gates/KeyboardCover.h"
 
 #include <cmath>
 
@@ -229,8 +230,10 @@ void QuorvexEditor::updateContentHeight()
 
 bool QuorvexEditor::keyPressed (const juce::KeyPress& key)
 {
-    // Keys typed into a field (e-mail, password, rename, link) are the field's own.
-    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+    // Keys typed into a field (e-mail, password, rename, link) are the field's own; those a gate,
+    // the tour or a menu left unused go back to the host, not to the screen they cover.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (dynamic_cast<const juce::TextEditor*> (focused) != nullptr || KeyboardCover::isWithinAWholeWindowCover (focused))
         return false;
 
     if (key == juce::KeyPress (juce::KeyPress::escapeKey))

@@ -54,6 +54,9 @@ OrvLookAndFeel::OrvLookAndFeel()
     setColour (juce::CaretComponent::caretColourId, Palette::textPrimary);
     setColour (juce::Label::textColourId, Palette::textPrimary);
     setColour (juce::ScrollBar::thumbColourId, Palette::scrollThumb);
+    setColour (juce::TooltipWindow::backgroundColourId, Palette::panel);
+    setColour (juce::TooltipWindow::textColourId, Palette::textPrimary);
+    setColour (juce::TooltipWindow::outlineColourId, Palette::outlineStrong);
 }
 
 void OrvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)

@@ -190,6 +190,109 @@ TEST_F (EditorLayoutTest, SpacePlaysTheResultButNotWhileTypingOrWithoutOne)
     EXPECT_FALSE (processor->playback.playing.load());
 }
 
+TEST_F (EditorLayoutTest, KeysTheTourAndTheGatesLeaveGoBackToTheHostNotToThePlayer)
+{
+    finishJob ("pianomorv");
+    ASSERT_TRUE (ui().transportBar.isVisible());
+
+    struct Cover
+    {
+        const char* name;
+        std::function<juce::Component&()> show;
+    };
+
+    const Cover covers[] = {
+        { "tour", [this]() -> juce::Component& { ui().accountMenu.onQuickTour(); return ui().onboarding; } },
+        { "terms gate", [this]() -> juce::Component& { ui().termsGate.show(); return ui().termsGate; } },
+    };
+
+    for (const auto& cover : covers)
+    {
+        SCOPED_TRACE (cover.name);
+        auto& shown = cover.show();
+        window->pump();
+        shown.grabKeyboardFocus();
+        ASSERT_TRUE (shown.hasKeyboardFocus (false));
+
+        // Space starts the host's transport, Escape and letters are the host's too.
+        for (const auto& key : { juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::escapeKey),
+                                 juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 's') })
+            EXPECT_FALSE (window->key (key)) << key.getTextDescription();
+
+        EXPECT_FALSE (processor->playback.playing.load());
+        EXPECT_TRUE (qx::test::isVisibleInTree (shown));
+        shown.setVisible (false);
+        window->pump();
+    }
+}
+
+TEST_F (EditorLayoutTest, SpaceAndReturnPressTheFocusedButtonRatherThanPlay)
+{
+    finishJob ("pianomorv");
+    ASSERT_TRUE (ui().transportBar.isVisible());
+
+    for (const auto key : { juce::KeyPress::spaceKey, juce::KeyPress::returnKey })
+    {
+        ui().accountMenu.onQuickTour();
+        window->pump();
+        auto* getStarted = qx::test::findButton (ui().onboarding, "Get started");
+        ASSERT_NE (getStarted, nullptr);
+        window->focus (*getStarted);
+
+        EXPECT_TRUE (window->key (key));
+        EXPECT_FALSE (ui().onboarding.isVisible());
+        EXPECT_FALSE (processor->playback.playing.load());
+    }
+}
+
+TEST_F (EditorLayoutTest, EveryControlThatTakesTheFocusShowsIt)
+{
+    // The input screen with a file, the terms gate over it (only its own controls can be
+    // reached), and the sign-in screen.
+    const std::function<juce::Component&()> screens[] = {
+        [this]() -> juce::Component& { dropFile(); return *editor; },
+        [this]() -> juce::Component& { ui().termsGate.show(); return ui().termsGate; },
+        [this]() -> juce::Component& { ui().termsGate.setVisible (false); ui().accountMenu.onLogOut(); return *editor; },
+    };
+
+    auto* ring = findChild<FocusRingComponent> (*editor);
+    ASSERT_NE (ring, nullptr);
+
+    for (const auto& show : screens)
+    {
+        auto& shown = show();
+        window->pump();
+        int controls = 0;
+
+        for (auto* c : juce::KeyboardFocusTraverser().getAllComponents (&shown))
+        {
+            // Fields show their outline and caret; the screens that hold controls are not controls.
+            if (dynamic_cast<juce::TextEditor*> (c) != nullptr || ! juce::KeyboardFocusTraverser().getAllComponents (c).empty())
+                continue;
+
+            window->focus (*c);
+            EXPECT_EQ (ring->getRingedControl(), c) << c->getName() << " " << typeid (*c).name();
+            ++controls;
+        }
+
+        EXPECT_GE (controls, 2) << "the screen's controls were reached";
+    }
+}
+
+TEST_F (EditorLayoutTest, TheRenameTooltipShowsUnderThePointer)
+{
+    dropFile();
+    auto* tooltips = findChild<juce::TooltipWindow> (*editor);
+    ASSERT_NE (tooltips, nullptr);
+
+    auto* rename = findChild<juce::Button> (ui().loadedCard, [] (juce::Button& b) { return b.getName() == "Rename" || b.getTooltip().isNotEmpty(); });
+    ASSERT_NE (rename, nullptr);
+    EXPECT_EQ (tooltips->getTipFor (*rename), juce::String::fromUTF8 (u8"Rename — easier to find later"));
+
+    window->move (window->centreOf (*rename));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return tooltips->isShowing(); }, 5000));
+}
+
 TEST_F (EditorLayoutTest, HidingTheWindowClosesTheInstrumentList)
 {
     dropFile();

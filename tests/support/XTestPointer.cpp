@@ -1,8 +1,10 @@
 #include "support/XTestPointer.h"
 
 #if defined(__linux__)
+ #include <X11/XKBlib.h>
  #include <X11/Xlib.h>
  #include <X11/extensions/XTest.h>
+ #include <X11/keysym.h>
 #endif
 
 namespace qx::test::xtest
@@ -80,6 +82,37 @@ void sync()
     if (auto* d = connection().display)
         XSync (d, False);
 }
+
+static void typeSymbol (Display* d, KeySym sym)
+{
+    const auto code = XKeysymToKeycode (d, sym);
+    if (code == 0)
+        return;
+
+    // A symbol on the key's second level (capitals, "@") needs Shift held.
+    const auto shifted = XkbKeycodeToKeysym (d, code, 0, 0) != sym && XkbKeycodeToKeysym (d, code, 0, 1) == sym;
+    const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+
+    if (shifted)
+        XTestFakeKeyEvent (d, shift, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    if (shifted)
+        XTestFakeKeyEvent (d, shift, False, CurrentTime);
+}
+
+void pressKey (unsigned long keySym)
+{
+    if (auto* d = connection().display)
+        typeSymbol (d, (KeySym) keySym);
+}
+
+void typeText (const char* text)
+{
+    if (auto* d = connection().display)
+        for (auto* c = text; *c != 0; ++c)
+            typeSymbol (d, (KeySym) (unsigned char) *c); // Latin-1 symbols are their own codes
+}
 #else
 bool isAvailable() { return false; }
 void movePointer (int, int) {}
@@ -87,6 +120,8 @@ void setButton (unsigned, bool) {}
 void wheelNotch (bool) {}
 void releaseButtons() {}
 void sync() {}
+void pressKey (unsigned long) {}
+void typeText (const char*) {}
 #endif
 
 } // namespace qx::test::xtest

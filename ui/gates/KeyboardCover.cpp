@@ -8,10 +8,12 @@ KeyboardCover::KeyboardCover (juce::Component& c, Extent e)
     cover.addComponentListener (this);
     cover.addKeyListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    liveCovers().add (this);
 }
 
 KeyboardCover::~KeyboardCover()
 {
+    liveCovers().removeFirstMatchingValue (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     cover.removeKeyListener (this);
     cover.removeComponentListener (this);
@@ -75,11 +77,51 @@ void KeyboardCover::componentParentHierarchyChanged (juce::Component&)
     claimFocusIfHidden();
 }
 
+bool KeyboardCover::windowHasFocus() const
+{
+    auto* peer = cover.getPeer();
+    return peer != nullptr && peer->isFocused();
+}
+
 void KeyboardCover::globalFocusChanged (juce::Component* focused)
 {
     // A disabled cover cannot hold the focus; asking would only hand it on to its parent.
-    if (cover.isEnabled() && hides (focused))
+    if (! cover.isEnabled() || ! hides (focused))
+        return;
+
+    // Asking while another window holds the focus would take it from that window; the component
+    // beneath (focused in a host that keeps the window's focus) only loses it.
+    if (windowHasFocus())
         cover.grabKeyboardFocus();
+    else if (focused != nullptr)
+        focused->giveAwayKeyboardFocus();
+}
+
+bool KeyboardCover::isHiddenByACover (const juce::Component& c)
+{
+    for (auto* k : liveCovers())
+        if (k->hides (&c))
+            return true;
+
+    return false;
+}
+
+bool KeyboardCover::isWithinAWholeWindowCover (const juce::Component* c)
+{
+    if (c == nullptr)
+        return false;
+
+    for (auto* k : liveCovers())
+        if (k->extent == Extent::wholeWindow && k->cover.isShowing() && (c == &k->cover || k->cover.isParentOf (c)))
+            return true;
+
+    return false;
+}
+
+juce::Array<KeyboardCover*>& KeyboardCover::liveCovers()
+{
+    static juce::Array<KeyboardCover*> covers;
+    return covers;
 }
 
 bool KeyboardCover::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -14,7 +14,6 @@ public:
     juce::String statusText;
 
     void paint (juce::Graphics&) override;
-    bool keyPressed (const juce::KeyPress&) override { return true; }
 
 private:
     KeyboardCover keyboardCover { *this, KeyboardCover::Extent::wholeWindow };

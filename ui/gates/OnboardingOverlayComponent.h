@@ -32,9 +32,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Nothing beneath the tour may answer a key. */
-    bool keyPressed (const juce::KeyPress&) override { return true; }
-
 private:
     juce::TextButton getStartedButton { "Get started" };
     KeyboardCover keyboardCover { *this, KeyboardCover::Extent::wholeWindow };

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/SystemBrowser.h"
 #include "ui/BrandFonts.h"
+#include "ui/FocusRingComponent.h"
 #include "ui/Palette.h"
 
 static const juce::String rightsText ("For this and every future transcription, I confirm that I hold the rights to "
@@ -104,9 +105,17 @@ void TermsGateComponent::resized()
 }
 
 //==============================================================================
+/** Whether a key presses the focused control, as a click would. */
+static bool activates (const juce::KeyPress& key)
+{
+    return key == juce::KeyPress (juce::KeyPress::spaceKey) || key == juce::KeyPress (juce::KeyPress::returnKey);
+}
+
 TermsGateComponent::CheckBox::CheckBox()
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+    getProperties().set (FocusRingComponent::ringProperty, true);
 }
 
 void TermsGateComponent::CheckBox::paint (juce::Graphics& g)
@@ -131,9 +140,21 @@ void TermsGateComponent::CheckBox::paint (juce::Graphics& g)
 
 void TermsGateComponent::CheckBox::mouseUp (const juce::MouseEvent& e)
 {
-    if (! e.mods.isLeftButtonDown() || ! getLocalBounds().contains (e.getPosition()))
-        return;
+    if (e.mods.isLeftButtonDown() && getLocalBounds().contains (e.getPosition()))
+        toggle();
+}
 
+bool TermsGateComponent::CheckBox::keyPressed (const juce::KeyPress& key)
+{
+    if (! activates (key))
+        return false;
+
+    toggle();
+    return true;
+}
+
+void TermsGateComponent::CheckBox::toggle()
+{
     ticked = ! ticked;
     repaint();
 
@@ -145,6 +166,8 @@ void TermsGateComponent::CheckBox::mouseUp (const juce::MouseEvent& e)
 TermsGateComponent::TermsLink::TermsLink()
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+    getProperties().set (FocusRingComponent::ringProperty, true);
 }
 
 void TermsGateComponent::TermsLink::paint (juce::Graphics& g)
@@ -162,6 +185,15 @@ void TermsGateComponent::TermsLink::mouseUp (const juce::MouseEvent& e)
 {
     if (onClick && e.mods.isLeftButtonDown() && getLocalBounds().contains (e.getPosition()))
         onClick();
+}
+
+bool TermsGateComponent::TermsLink::keyPressed (const juce::KeyPress& key)
+{
+    if (! activates (key) || ! onClick)
+        return false;
+
+    onClick();
+    return true;
 }
 
 //==============================================================================

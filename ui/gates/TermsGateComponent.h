@@ -23,9 +23,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** The gate takes every key that its buttons leave: nothing beneath may answer one. */
-    bool keyPressed (const juce::KeyPress&) override { return true; }
-
     /** The box that confirms the rights; toggles on a left release inside it. */
     class CheckBox : public juce::Component
     {
@@ -37,6 +34,10 @@ public:
 
         void paint (juce::Graphics&) override;
         void mouseUp (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override; // Space or Return ticks and unticks
+
+    private:
+        void toggle();
     };
 
     /** "Read the Terms & Conditions", underlined. */
@@ -49,6 +50,7 @@ public:
 
         void paint (juce::Graphics&) override;
         void mouseUp (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override; // Space or Return opens the page
     };
 
     /** The card and its inner area for a gate of this size. */

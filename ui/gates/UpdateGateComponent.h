@@ -19,9 +19,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Nothing beneath the gate may answer a key. */
-    bool keyPressed (const juce::KeyPress&) override { return true; }
-
     /** The card for a gate of this size (its top may lie above a low window's top). */
     static juce::Rectangle<int> cardBounds (int width, int height);
 

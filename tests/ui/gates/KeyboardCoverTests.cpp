@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "editor/account/AccountMenuComponent.h"
+#include "editor/history/MyTranscriptionsOverlay.h"
+#include "support/MessageLoop.h"
 #include "support/UiHarness.h"
+#include "support/XTestPointer.h"
 #include "ui/gates/LaunchSplashComponent.h"
 #include "ui/gates/OnboardingOverlayComponent.h"
 #include "ui/gates/SelectorsVeilComponent.h"
@@ -59,7 +62,52 @@ const std::vector<CoverKind> coverKinds {
     { "onboarding", [] { return std::make_unique<OnboardingOverlayComponent>(); } },
     { "splash", [] { return std::make_unique<LaunchSplashComponent>(); } },
     { "account menu", [] { return std::make_unique<AccountMenuComponent>(); } },
+    { "history overlay", [] { return std::make_unique<MyTranscriptionsOverlay>(); } },
     { "selectors veil", [] { return std::make_unique<SelectorsVeilComponent>(); }, true },
+};
+
+/** Another program's text field on the same display, in a process of its own, which takes the
+    keyboard focus as a window manager gives it to a window the user clicks. */
+struct OtherProgramsTextField
+{
+    OtherProgramsTextField()
+    {
+        started = process.start (juce::StringArray { QX_X_TEXT_FIELD, log.getFile().getFullPathName(), "1800", "1200",
+                                                     "300", "80", "60" },
+                                 0);
+    }
+
+    ~OtherProgramsTextField() { process.kill(); }
+
+    juce::StringArray lines() const
+    {
+        juce::StringArray l;
+        l.addLines (log.getFile().loadFileAsString());
+        l.removeEmptyStrings();
+        return l;
+    }
+
+    juce::String text() const
+    {
+        const auto l = lines();
+        for (int i = l.size(); --i >= 0;)
+            if (l[i].startsWith ("text "))
+                return l[i].fromFirstOccurrenceOf ("text ", false, false);
+        return {};
+    }
+
+    juce::TemporaryFile log { ".log" };
+    juce::ChildProcess process;
+    bool started = false;
+};
+
+/** Hears the framework say that nothing has the keyboard focus, as it does when its window loses it. */
+struct FocusLossWatch final : juce::FocusChangeListener
+{
+    FocusLossWatch() { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~FocusLossWatch() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component* focused) override { heard = heard || focused == nullptr; }
+    bool heard = false;
 };
 } // namespace
 
@@ -81,6 +129,25 @@ TEST (Covers, TheFocusedButtonBeneathAnswersReturnOnlyWhileUncovered)
         scene.window.key (juce::KeyPress::tabKey);
         EXPECT_EQ (scene.clicks, 1);
         EXPECT_TRUE (scene.cover->hasKeyboardFocus (true));
+    }
+}
+
+TEST (Covers, LeaveTheKeysTheyDoNotUseUnused)
+{
+    for (const auto& kind : coverKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        ButtonBeneathCover scene (kind.make(), kind.coversOnlyTheButton);
+        scene.showCover();
+        scene.cover->grabKeyboardFocus();
+
+        // Unused, the window hands them back to the host: its transport, its shortcuts.
+        for (const auto& key : { juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::returnKey),
+                                 juce::KeyPress ('a', {}, 'a'), juce::KeyPress (juce::KeyPress::F5Key) })
+            EXPECT_FALSE (scene.window.key (key)) << key.getTextDescription();
+
+        EXPECT_TRUE (scene.window.key (juce::KeyPress::tabKey)); // moves among the cover's own controls
+        EXPECT_EQ (scene.clicks, 0);
     }
 }
 
@@ -190,4 +257,41 @@ TEST (Covers, AGateAboveAnotherKeepsTheFocus)
     update.setVisible (false);
     window.pump();
     EXPECT_TRUE (terms.hasKeyboardFocus (true));
+}
+
+TEST (Covers, LeaveTheKeyboardToAnotherProgramsWindow)
+{
+    ASSERT_TRUE (xtest::isAvailable());
+
+    for (const auto& kind : coverKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        ButtonBeneathCover scene (kind.make(), kind.coversOnlyTheButton);
+        scene.showCover();
+        ASSERT_TRUE (scene.cover->hasKeyboardFocus (true));
+
+        // The pointer passing over the window has the framework read the focus events it got.
+        scene.window.move ({ 2, 2 });
+        scene.window.move ({ -20, -20 });
+
+        // The user clicks another program's text field while the cover shows, and types there.
+        FocusLossWatch focusLoss;
+        OtherProgramsTextField field;
+        ASSERT_TRUE (field.started);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return field.lines().contains ("ready"); }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return focusLoss.heard; }, 5000));
+
+        xtest::typeText ("hello");
+        xtest::sync();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return field.text() == "hello"; }, 5000)) << field.lines().joinIntoString ("\n");
+        EXPECT_FALSE (field.lines().contains ("focus-out"));
+        EXPECT_EQ (scene.clicks, 0);
+
+        // Back in our window (as a window manager gives the focus back), the cover has it again.
+        scene.window.peer().grabFocus();
+        scene.window.move ({ 2, 2 });
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return scene.cover->hasKeyboardFocus (true); }, 5000));
+        scene.window.key (juce::KeyPress::returnKey);
+        EXPECT_EQ (scene.clicks, 0);
+    }
 }

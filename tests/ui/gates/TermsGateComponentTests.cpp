@@ -167,3 +167,27 @@ TEST (TermsGateComponent, TheTermsPageOpensOnlyThroughTheSystemBrowser)
     EXPECT_TRUE (browser.addresses()[0].startsWith ("https://"));
     EXPECT_TRUE (browser.addresses()[0].endsWith ("/en/legal/terms-and-conditions/"));
 }
+
+TEST (TermsGateComponent, TheKeyboardReachesTicksAndUnticksTheBoxAndOpensTheTerms)
+{
+    ShownGate shown;
+    auto& box = static_cast<TermsGateComponent::CheckBox&> (shown.box());
+
+    // Tab goes first to the box, at the top of the card.
+    EXPECT_TRUE (shown.window.key (juce::KeyPress::tabKey));
+    ASSERT_TRUE (box.hasKeyboardFocus (false));
+
+    EXPECT_TRUE (shown.window.key (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (box.ticked);
+    EXPECT_TRUE (shown.agree().isEnabled());
+
+    EXPECT_TRUE (shown.window.key (juce::KeyPress::returnKey));
+    EXPECT_FALSE (box.ticked);
+    EXPECT_FALSE (shown.agree().isEnabled());
+
+    EXPECT_TRUE (shown.window.key (juce::KeyPress::tabKey));
+    ASSERT_TRUE (shown.link().hasKeyboardFocus (false));
+    EXPECT_TRUE (shown.window.key (juce::KeyPress::spaceKey));
+    EXPECT_EQ (shown.termsOpened, 1);
+    EXPECT_EQ (shown.agreed, 0);
+}

@@ -1,0 +1,128 @@
+#include "editor/EditorFixture.h"
+#include "support/ForeignHostWindow.h"
+#include "support/XTestPointer.h"
+
+using namespace qx::test;
+
+namespace
+{
+/** What the VST3 wrapper puts on the desktop inside the host's window: a component holding the editor. */
+struct PluginContent final : juce::Component
+{
+    explicit PluginContent (juce::Component& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    ~PluginContent() override { removeChildComponent (&editor); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::Component& editor;
+};
+
+class EmbeddedEditorTest : public EditorFixture
+{
+public:
+    EmbeddedEditorTest() { onboardingSeen = false; }
+};
+} // namespace
+
+TEST_F (EmbeddedEditorTest, TypingInAForeignHostsWindowReachesTheSignInFields)
+{
+    ASSERT_TRUE (xtest::isAvailable());
+
+    struct Case
+    {
+        const char* name;
+        bool tourShown;
+        bool hostKeepsFocus;
+    };
+
+    const Case cases[] = {
+        { "tour dismissed, host lets the focus go", true, false },
+        { "tour dismissed, host keeps the focus", true, true },
+        { "tour already seen, host keeps the focus", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        qx::configFile().deleteFile();
+        if (! c.tourShown)
+            qx::saveOnboardingSeen();
+
+        editor = std::make_unique<QuorvexEditor> (*processor);
+        {
+            PluginContent content (*editor);
+            ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, c.hostKeepsFocus);
+            ASSERT_TRUE (host.isReady());
+            host.takeFocus();
+
+            if (c.tourShown)
+            {
+                ASSERT_TRUE (isVisibleInTree (ui().onboarding));
+                host.click (*findButton (ui().onboarding, "Get started"));
+                ASSERT_TRUE (runMessageLoopUntil ([&] { return ! ui().onboarding.isVisible(); }, 5000));
+            }
+
+            auto& email = ui().login.emailField;
+            auto& password = ui().login.passwordField;
+            ASSERT_TRUE (isVisibleInTree (email));
+
+            host.click (email);
+            host.type (FakeHub::demoEmail);
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return email.getText() == FakeHub::demoEmail; }, 5000))
+                << "the e-mail field reads \"" << email.getText() << "\"";
+            EXPECT_TRUE (email.hasKeyboardFocus (false)); // and so shows its caret
+
+            host.click (password);
+            host.type (FakeHub::demoPassword);
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return password.getText() == FakeHub::demoPassword; }, 5000))
+                << "the password field holds " << password.getText().length() << " characters";
+            EXPECT_TRUE (password.hasKeyboardFocus (false));
+            EXPECT_EQ (email.getText(), FakeHub::demoEmail);
+
+            host.click (ui().login.signInButton);
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return ui().signedIn; }, 10000));
+        }
+        processor->auth.signOut(); // the next case starts signed out
+        editor.reset();
+        runMessageLoopFor (10);
+    }
+}
+
+TEST_F (EmbeddedEditorTest, InAHostThatKeepsTheFocusKeysReachAGateButNotTheFieldItCovers)
+{
+    ASSERT_TRUE (xtest::isAvailable());
+    qx::saveOnboardingSeen();
+    editor = std::make_unique<QuorvexEditor> (*processor);
+    {
+        PluginContent content (*editor);
+        ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, true);
+        ASSERT_TRUE (host.isReady());
+        host.takeFocus();
+
+        auto& email = ui().login.emailField;
+        host.click (email);
+        host.type ("a");
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return email.getText() == "a"; }, 5000));
+
+        // A gate over the field: what is typed goes neither into the field nor through the gate.
+        ui().termsGate.show();
+        host.handleEvents();
+        host.type ("bc");
+
+        // The gate's own box, clicked, takes Space (and the keys before it have come and gone).
+        auto* box = findChild<TermsGateComponent::CheckBox> (ui().termsGate);
+        ASSERT_NE (box, nullptr);
+        host.click (*box);
+        ASSERT_TRUE (box->ticked);
+        host.type (" ");
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! box->ticked; }, 5000));
+        EXPECT_EQ (email.getText(), "a");
+    }
+    editor.reset();
+}
