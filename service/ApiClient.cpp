@@ -1030,8 +1030,13 @@ void ApiClient::fetchAppVersion (std::function<void (AppVersionResult)> callback
 
 std::vector<ConversionHistoryItem> ApiClient::parseUserConversions (const juce::String& body)
 {
+    return historyItemsOf (parseAnswer (body));
+}
+
+std::vector<ConversionHistoryItem> ApiClient::historyItemsOf (const juce::var& answer)
+{
     std::vector<ConversionHistoryItem> items;
-    const auto list = member (parseAnswer (body), "conversions");
+    const auto list = member (answer, "conversions");
 
     if (! list.isArray())
         return items;
@@ -1087,10 +1092,19 @@ void ApiClient::fetchUserConversions (std::function<void (UserConversionsResult)
                   result.status = answer.status;
                   result.ok = answer.status == 200;
 
+                  // A body that does not read as JSON (a NUL escape, cut or too large) is a list that
+                  // could not be read, never an empty one.
+                  const auto json = result.ok ? parseAnswer (answer.body) : juce::var();
+                  result.ok = result.ok && isJsonObject (json);
+
                   if (result.ok)
                   {
-                      result.items = parseUserConversions (answer.body);
+                      result.items = historyItemsOf (json);
                       logLine ("api: history ok (" + juce::String ((int) result.items.size()) + " items)");
+                  }
+                  else if (answer.status == 200)
+                  {
+                      logLine ("api: history failed (unreadable answer)");
                   }
                   else
                   {

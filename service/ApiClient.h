@@ -119,6 +119,8 @@ private:
 
     void logRefusal (HttpAnswer::Refusal refusal, size_t maxBytes) const;
 
+    static std::vector<ConversionHistoryItem> historyItemsOf (const juce::var& answer);
+
     HttpResponse requestArtifactUrl (const juce::String& conversionId, const juce::String& artifact);
     bool sleepUnlessCancelled (int milliseconds) const;
     int limitTimeout (int timeoutMs) const;
