@@ -68,8 +68,9 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
 
         editor->downloadInProgress = false;
 
-        // An answer without bytes would save as an empty file: it is no download.
-        if (! result.ok || result.data.isEmpty())
+        // An answer without bytes would save as an empty file, one of another kind (a server's
+        // error page) under the format's name: neither is a download.
+        if (! result.ok || result.data.isEmpty() || ! qx::hasFormatSignature (job.format, result.data))
         {
             job.setRow ("Not available", false);
             editor->showTransientStatus ("Download failed");

@@ -217,6 +217,9 @@ TEST_F (DownloadTest, FailuresSayWhatWentWrongOnTheRowAndTheStatusLine)
               t.hub->enqueue ("GET", t.signedUrlPath(), 404, "{}");
           },
           "Not available", "Download failed" },
+        { "a web page in place of the score", Format::pdf, [] (DownloadTest& t)
+          { t.hub->enqueue ("GET", t.transferPath ("pdf"), { 200, "<html><body>Service unavailable</body></html>", "text/html" }); },
+          "Not available", "Download failed" },
     };
 
     for (const auto& c : cases)
@@ -244,7 +247,7 @@ TEST_F (DownloadTest, FailuresSayWhatWentWrongOnTheRowAndTheStatusLine)
 TEST_F (DownloadTest, AFailedWriteKeepsTheOldFileAndSaysSo)
 {
     finishWith ("guitarmorv");
-    juce::String score;
+    juce::String score ("<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\">\n");
     for (int i = 0; i < 400; ++i)
         score << "<measure number=\"" << i << "\"><note/></measure>\n";
     const auto large = bytes (score);
@@ -397,7 +400,7 @@ TEST_F (DownloadTest, AfterAResultEveryFormatOfTheGuitarSaves)
 
     const std::pair<Format, const char*> formats[] = {
         { Format::midi, "MThd" }, { Format::midiNonQuantified, "MThd" }, { Format::musicxml, "<?xml" },
-        { Format::pdf, "%PDF" }, { Format::gp5, "FICHIER GUITAR PRO" },
+        { Format::pdf, "%PDF" }, { Format::gp5, "\x18" "FICHIER GUITAR PRO" },
     };
 
     for (const auto& [format, start] : formats)
