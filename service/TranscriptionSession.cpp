@@ -205,6 +205,10 @@ void TranscriptionSession::start (const juce::File& audio, const juce::String& j
     ++generation;
 
     logLine ("session: start " + slugForApp (options.appName) + " / " + modeName (options.mode) + " (full)");
+
+    if (failsForTempFolder())
+        return;
+
     setState (uploading, text (u8"Starting transcription…"));
 
     api->createConversion (title, options, guarded (uploading, &TranscriptionSession::fileCreateAnswered));
@@ -231,9 +235,24 @@ void TranscriptionSession::startFromYouTube (const juce::String& url, const juce
     pollInFlight = false;
     ++generation;
 
+    if (failsForTempFolder())
+        return;
+
     setState (uploading, text (u8"Preparing…"));
 
     api->createConversion (title, options, guarded (uploading, &TranscriptionSession::youtubeCreateAnswered));
+}
+
+bool TranscriptionSession::failsForTempFolder()
+{
+    // The result is written there: a folder that cannot take it is found before anything is sent.
+    const auto problem = privateTempFolderProblem();
+
+    if (problem.isEmpty())
+        return false;
+
+    setState (failed, problem);
+    return true;
 }
 
 bool TranscriptionSession::acceptCreated (const CreateResult& result)

@@ -110,6 +110,7 @@ private:
     void timerCallback() override;
     void setState (State s, const juce::String& message);
     bool isBusy() const;
+    bool failsForTempFolder();
     bool acceptCreated (const CreateResult& result);
     void beginTrigger();
     void beginDownload();
