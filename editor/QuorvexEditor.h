@@ -214,6 +214,16 @@ public:
 private:
     int downloadGeneration = 0; // moves on when a sign-out or a cancel ends the running download
 
+    // The running download's row, shown again when the menu reopens over its conversion.
+    struct RunningDownload
+    {
+        juce::String conversionId;
+        qx::Format format = qx::Format::midi;
+        juce::String status;
+    };
+
+    RunningDownload runningDownload;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)
 };

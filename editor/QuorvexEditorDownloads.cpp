@@ -8,6 +8,10 @@
 void QuorvexEditor::openFormatMenu (const juce::String& conversionId, const juce::String& appName, const juce::String& title, juce::Rectangle<int> anchor)
 {
     formatMenu.setFormats (qx::availableFormats (appName));
+
+    // A download still under way shows that it waits, so it can be chosen again or replaced.
+    if (downloadInProgress && runningDownload.conversionId == conversionId)
+        formatMenu.setRowStatus (runningDownload.format, runningDownload.status, true);
     formatMenu.onFormatChosen = [this, conversionId, appName, title] (qx::Format format)
     { beginArtifactDownload (conversionId, appName, title, format, &formatMenu); };
 
@@ -36,6 +40,9 @@ struct QuorvexEditor::ArtifactDownload
 
     void setRow (const juce::String& text, bool busy) const
     {
+        if (auto* e = live())
+            e->runningDownload.status = text;
+
         if (auto* m = menu.getComponent())
             m->setRowStatus (format, text, busy);
     }
@@ -48,9 +55,26 @@ void QuorvexEditor::beginArtifactDownload (const juce::String& conversionId,
                                            FormatMenuComponent* menu)
 {
     if (downloadInProgress)
-        return;
+    {
+        // One download at a time, but one whose request never answers must not hold up every
+        // other: a new choice gives up on it (its answer is ignored), and choosing its own row
+        // again only does that.
+        const auto again = conversionId == runningDownload.conversionId && format == runningDownload.format;
+        downloadInProgress = false;
+        ++downloadGeneration;
+
+        if (menu != nullptr)
+            menu->setRowStatus (runningDownload.format, {}, false);
+
+        if (again)
+        {
+            showTransientStatus ("Download canceled");
+            return;
+        }
+    }
 
     downloadInProgress = true;
+    runningDownload = { conversionId, format, {} };
 
     const ArtifactDownload job { this, downloadGeneration, conversionId, appName, title, qx::formatArtifactKey (format, appName), format, menu };
     auto& api = processor.api;

@@ -279,25 +279,52 @@ TEST_F (DownloadTest, AFailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_TRUE (waitForStatus ("Saved"));
 }
 
-TEST_F (DownloadTest, OneDownloadAtATimeAndTheRunningOneUpdatesAReopenedMenu)
+TEST_F (DownloadTest, ARenderingThatNeverAnswersHoldsUpNoOtherDownload)
 {
     finishWith ("guitarmorv");
-    startHeldDownload (Format::midi, 500);
-    choose (Format::musicxml);
 
-    // Closed with a click beside it, then opened again while the download runs.
+    // The PDF is not rendered yet, and its rendering never answers.
+    hub->enqueue ("POST", generatePath(), { 200, "{}", "application/json", 0, true });
+    openMenu();
+    choose (Format::pdf);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub->heldCount() == 1; }, 10000));
+
+    // Closed, then opened again: the waiting row says so.
     window->click (window->pointIn (*editor, { 4, 4 }));
     EXPECT_FALSE (menu().isVisible());
     openMenu();
-    EXPECT_TRUE (rowOf (Format::midi).status.isEmpty());
-    choose (Format::pdf);
+    EXPECT_TRUE (rowOf (Format::pdf).busy);
+    EXPECT_EQ (rowOf (Format::pdf).status, utf8 (u8"Generating your file…"));
 
-    runMessageLoopFor (100);
-    EXPECT_EQ (keysAsked(), juce::StringArray ("midi")) << "choices during a download are ignored";
+    // Another format is downloaded at once, and the waiting one is given up.
+    choose (Format::musicxml);
+    ASSERT_TRUE (waitForChooser());
+    EXPECT_FALSE (rowOf (Format::pdf).busy);
+    EXPECT_TRUE (keysAsked().contains ("musicxml"));
 
     hub->releaseHeld();
-    ASSERT_TRUE (waitForStatus ("Download failed"));
-    EXPECT_EQ (rowOf (Format::midi).status, "Not available");
+    runMessageLoopFor (200);
+    EXPECT_EQ (chooser.count(), 1) << "the abandoned rendering answers nothing";
+}
+
+TEST_F (DownloadTest, ChoosingTheWaitingRowAgainCancelsIt)
+{
+    finishWith ("guitarmorv");
+    startHeldDownload (Format::midi, 500);
+    EXPECT_TRUE (rowOf (Format::midi).busy);
+
+    choose (Format::midi);
+    EXPECT_FALSE (rowOf (Format::midi).busy);
+    EXPECT_TRUE (waitForStatus ("Download canceled"));
+    EXPECT_EQ (keysAsked(), juce::StringArray ("midi")) << "nothing asked again";
+
+    hub->releaseHeld();
+    runMessageLoopFor (200);
+    EXPECT_TRUE (rowOf (Format::midi).status.isEmpty()) << "its late answer changes nothing";
+
+    // The menu works as before.
+    choose (Format::musicxml);
+    ASSERT_TRUE (waitForChooser());
 }
 
 TEST_F (DownloadTest, LogOutDuringADownloadLeavesNothingWaiting)
