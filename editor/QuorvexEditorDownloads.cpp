@@ -12,6 +12,7 @@ void QuorvexEditor::openFormatMenu (const juce::String& conversionId, const juce
     // A download still under way shows that it waits, so it can be chosen again or replaced.
     if (downloadInProgress && runningDownload.conversionId == conversionId)
         formatMenu.setRowStatus (runningDownload.format, runningDownload.status, true);
+
     formatMenu.onFormatChosen = [this, conversionId, appName, title] (qx::Format format)
     { beginArtifactDownload (conversionId, appName, title, format, &formatMenu); };
 
