@@ -1,5 +1,7 @@
 #include "service/HttpTransport.h"
 
+#include "core/Utf8Text.h"
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -229,7 +231,7 @@ private:
     {
         auto& self = *static_cast<CurlExchange*> (user);
         const auto bytes = size * count;
-        const auto line = juce::String::fromUTF8 (data, (int) bytes).trimEnd();
+        const auto line = textFromUtf8 (data, bytes).trimEnd(); // the server's bytes: broken UTF-8 stays harmless
 
         if (line.startsWith ("HTTP/"))
         {
