@@ -150,6 +150,28 @@ TEST_F (HostileAnswerTest, EndlessAndOversizedAnswersOfEveryKindFailWithinTheirL
     }
 }
 
+TEST_F (HostileAnswerTest, AnAnswerThatNeverComesEndsEveryKindByItsTimeOut)
+{
+    auto timing = qx::test::fastTiming();
+    timing.timeoutLimitMs = 300;
+    client = std::make_unique<qx::ApiClient> (hub.baseUrl(), timing);
+    signIn();
+
+    for (const auto& kind : kinds())
+    {
+        SCOPED_TRACE (kind.name);
+        FakeHub::Answer never;
+        never.hold = true;
+        hub.enqueue (kind.method, kind.path, never);
+
+        const auto failed = kind.failed (*client);
+        ASSERT_TRUE (failed.has_value()) << "the request never ended";
+        EXPECT_TRUE (*failed);
+        hub.releaseHeld();
+        hub.clearScript();
+    }
+}
+
 TEST_F (HostileAnswerTest, AnAnswerJustWithinItsLimitIsRead)
 {
     FakeHub::Answer large;
