@@ -1,6 +1,7 @@
 #include "core/AppSettings.h"
 #include "core/AppDataFolder.h"
 #include "core/Json.h"
+#include "core/RegularFile.h"
 #include "core/SafeFileWrite.h"
 #include "core/Utf8Text.h"
 
@@ -20,12 +21,15 @@ juce::String defaultHubUrl()
     return QX_DEFAULT_HUB_URL;
 }
 
-/** The text of config.json; "" when it is missing, a folder or too large to be settings. */
+/** The text of config.json; "" when it is missing, not a regular file (a FIFO would block the
+    processor's constructor, a device never ends) or too large to be settings. */
 static juce::String readSettingsText (const juce::File& file)
 {
+    const auto in = openRegularFile (file);
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maximumJsonBytes || ! file.loadFileAsData (bytes))
+    if (in == nullptr || in->getTotalLength() > (juce::int64) maximumJsonBytes
+        || in->readIntoMemoryBlock (bytes) != (size_t) in->getTotalLength())
         return {};
 
     return textFromUtf8 (bytes.getData(), bytes.getSize());

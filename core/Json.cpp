@@ -77,13 +77,96 @@ bool isWithinParserLimits (const juce::String& text)
     return true;
 }
 
+juce::String joinSurrogateEscapes (const juce::String& text)
+{
+    if (! text.contains ("\\u"))
+        return text;
+
+    const auto hexAt = [] (juce::String::CharPointerType p, int& value)
+    {
+        value = 0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto digit = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+
+            if (digit < 0)
+                return false;
+
+            value = (value << 4) | digit;
+        }
+
+        return true;
+    };
+
+    const auto isHigh = [] (int v) { return v >= 0xd800 && v <= 0xdbff; };
+    const auto isLow = [] (int v) { return v >= 0xdc00 && v <= 0xdfff; };
+
+    juce::MemoryOutputStream out ((size_t) text.getNumBytesAsUTF8());
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote == 0)
+        {
+            if (c == '"' || c == '\'')
+                quote = c;
+
+            out.appendUTF8Char (c);
+            continue;
+        }
+
+        if (c == quote)
+        {
+            quote = 0;
+            out.appendUTF8Char (c);
+            continue;
+        }
+
+        if (c != '\\' || p.isEmpty())
+        {
+            out.appendUTF8Char (c);
+            continue;
+        }
+
+        const auto escaped = p.getAndAdvance();
+        int first = 0, second = 0;
+
+        if (escaped == 'u' && hexAt (p, first) && (isHigh (first) || isLow (first)))
+        {
+            p += 4;
+            auto after = p;
+
+            // A pair is one character; half of one is no character at all.
+            if (isHigh (first) && after.getAndAdvance() == '\\' && after.getAndAdvance() == 'u' && hexAt (after, second) && isLow (second))
+            {
+                out.appendUTF8Char ((juce::juce_wchar) (0x10000 + ((first - 0xd800) << 10) + (second - 0xdc00)));
+                p += 6;
+            }
+            else
+            {
+                out.appendUTF8Char ((juce::juce_wchar) 0xfffd);
+            }
+
+            continue;
+        }
+
+        out.appendUTF8Char (c);
+        out.appendUTF8Char (escaped);
+    }
+
+    return out.toUTF8();
+}
+
 juce::var parseJson (const juce::String& text)
 {
     if (text.isEmpty() || text.getNumBytesAsUTF8() > maximumJsonBytes || ! isValidUtf8 (text)
         || ! isWithinParserLimits (text))
         return {};
 
-    return juce::JSON::parse (text);
+    return juce::JSON::parse (joinSurrogateEscapes (text));
 }
 
 juce::var jsonMember (const juce::var& object, const char* name)

@@ -26,6 +26,11 @@ constexpr int maximumJsonIntegerDigits = 18;
     the parser would not take as the start of a string never hide. */
 bool isWithinParserLimits (const juce::String& text);
 
+/** The text with every escaped UTF-16 surrogate pair inside a string ("\ud83c\udfb9") written as
+    the one character it stands for, and every lone escaped surrogate as U+FFFD: JUCE's parser
+    takes each half as a character of its own, which is no character and no valid UTF-8. */
+juce::String joinSurrogateEscapes (const juce::String& text);
+
 /** The one way outside JSON text is read: JUCE's parser recurses once per nesting level with no
     limit, so a text that is too large, nested too deeply, holds an integer too long or broken
     UTF-8 is refused (a void var, as for any text that is not JSON) before the parser sees it. */

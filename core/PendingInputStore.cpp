@@ -1,4 +1,5 @@
 #include "core/PendingInputStore.h"
+#include "core/RegularFile.h"
 
 #include "core/Log.h"
 
@@ -59,7 +60,14 @@ PendingInputStore::ProbeResult PendingInputStore::probe (const juce::File& file)
     formats.registerBasicFormats();
 
     ProbeResult result;
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    // As the framework picks a reader by extension, but on a stream opened as a regular file:
+    // a FIFO would block the measuring thread for good, a device would never end.
+    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+        if (auto* format = formats.getKnownFormat (i); format->canHandleFile (file))
+            if (auto in = openRegularFile (file))
+                reader.reset (format->createReaderFor (in.release(), true));
 
     if (reader != nullptr && reader->sampleRate > 0.0)
     {

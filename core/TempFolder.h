@@ -14,4 +14,10 @@ juce::File privateTempFolder();
 /** The same rule under a given base folder (the temporary folder for privateTempFolder). */
 juce::File privateTempFolderIn (const juce::File& base);
 
+/** What is wrong with the private folder, for the user ("The temporary folder … can’t be used —
+    other users can open it"); empty when it can be used. Checked before a job uploads anything,
+    since its result is written there. */
+juce::String privateTempFolderProblem();
+juce::String privateTempFolderProblemIn (const juce::File& base);
+
 } // namespace qx

@@ -5,8 +5,10 @@
 
 #include "core/Json.h"
 #include "core/Log.h"
+#include "core/RegularFile.h"
 #include "core/Utf8Text.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -117,6 +119,18 @@ bool isWaitedArtifact (const juce::String& artifact)
 bool isMidiArtifact (const juce::String& artifact)
 {
     return artifact == "midi" || artifact == "midiNonQuantified" || artifact == "separatedMidi";
+}
+
+/** A standard MIDI file whose every chunk is whole: a server announcing less than the file gives
+    one that begins right and ends early. */
+bool isReadableMidi (const juce::MemoryBlock& bytes)
+{
+    if (bytes.getSize() < 4 || std::memcmp (bytes.getData(), "MThd", 4) != 0)
+        return false;
+
+    juce::MemoryInputStream in (bytes, false);
+    juce::MidiFile midi;
+    return midi.readFrom (in, false);
 }
 
 /** A number of seconds from a number or a numeric text, truncated toward zero and kept in range. */
@@ -258,7 +272,8 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
                                                    bool binary,
                                                    const juce::String& absoluteUrl,
                                                    bool jsonHeaders,
-                                                   bool log)
+                                                   bool log,
+                                                   size_t maxBytes)
 {
     // The address goes out as built: a signed address must reach its server byte for byte, and
     // the request operations have escaped every value they put into a path already.
@@ -266,6 +281,7 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
     request.verb = verb;
     request.url = absoluteUrl.isNotEmpty() ? absoluteUrl : baseUrl + path;
     request.timeoutMs = limitTimeout (timeoutMs);
+    request.maxBodyBytes = maxBytes;
 
     if (body.isNotEmpty())
         request.body = juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8());
@@ -318,9 +334,21 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
             logLine ("http: " + verb + " " + shownPath + arrow() + statusText (response.status)
                      + " (" + juce::String (elapsed) + "ms)");
         }
+
+        // Even for a request that repeats unlogged: an answer refused is never a quiet one.
+        if (! isCancelling())
+            logRefusal (answer.refusal, maxBytes);
     }
 
     return response;
+}
+
+void ApiClient::logRefusal (HttpAnswer::Refusal refusal, size_t maxBytes) const
+{
+    if (refusal == HttpAnswer::Refusal::tooLarge)
+        logLine ("http: answer refused (larger than " + juce::String ((juce::int64) maxBytes) + " bytes)");
+    else if (refusal == HttpAnswer::Refusal::redirect)
+        logLine ("http: redirect to another server refused");
 }
 
 //==============================================================================
@@ -479,26 +507,14 @@ void ApiClient::uploadAudio (const juce::String& conversionId, const juce::File&
                          return;
                      }
 
-                     juce::MemoryBlock bytes;
-                     bool readAll = false;
+                     // Only a regular file, opened without waiting, and sent as it is read: a FIFO
+                     // would hold this thread for good, a device would never end, and a large file
+                     // never sits whole in memory.
+                     const std::shared_ptr<juce::InputStream> audio = fullPath.isNotEmpty() && juce::File::isAbsolutePath (fullPath)
+                                                                          ? openRegularFile (juce::File (fullPath))
+                                                                          : nullptr;
 
-                     if (fullPath.isNotEmpty() && juce::File::isAbsolutePath (fullPath))
-                     {
-                         const juce::File file (fullPath);
-
-                         if (! file.isDirectory())
-                         {
-                             juce::FileInputStream in (file);
-
-                             if (in.openedOk())
-                             {
-                                 const auto size = file.getSize();
-                                 readAll = in.readIntoMemoryBlock (bytes) >= (size_t) size && (juce::int64) bytes.getSize() >= size;
-                             }
-                         }
-                     }
-
-                     if (! readAll)
+                     if (audio == nullptr)
                      {
                          logLine ("api: upload aborted (could not read the audio file)");
                          result.error = "Could not read the audio file";
@@ -510,13 +526,16 @@ void ApiClient::uploadAudio (const juce::String& conversionId, const juce::File&
                      HttpRequest put;
                      put.verb = "PUT";
                      put.url = signedUrl;
-                     put.body = std::move (bytes);
+                     put.bodyStream = audio;
+                     put.bodyLength = audio->getTotalLength();
                      put.timeoutMs = limitTimeout (60000);
-                     const auto sentBytes = (juce::int64) put.body.getSize();
+                     put.maxBodyBytes = uploadAnswerLimit;
+                     const auto sentBytes = put.bodyLength;
                      const auto exchange = makeHttpExchange (std::move (put), transport);
 
                      int status = 0;
                      bool complete = false;
+                     auto refusal = HttpAnswer::Refusal::none;
                      double elapsed = 0;
 
                      {
@@ -525,6 +544,7 @@ void ApiClient::uploadAudio (const juce::String& conversionId, const juce::File&
                          const auto reply = exchange->perform();
                          status = reply.status;
                          complete = reply.complete;
+                         refusal = reply.refusal;
                          elapsed = juce::Time::getMillisecondCounterHiRes() - start;
                      }
 
@@ -534,6 +554,7 @@ void ApiClient::uploadAudio (const juce::String& conversionId, const juce::File&
                      logLine ("http: PUT <external>" + arrow() + statusText (status) + " ("
                               + juce::String (sentBytes / 1024) + " KB, "
                               + juce::String ((juce::int64) elapsed) + "ms)");
+                     logRefusal (refusal, uploadAnswerLimit);
 
                      result.ok = status == 200 && complete;
 
@@ -725,16 +746,17 @@ void ApiClient::downloadArtifact (const juce::String& conversionId, const juce::
                          return;
                      }
 
-                     auto download = performRequest ("GET", {}, {}, 60000, true, signedUrl, false, true);
+                     const auto limit = isMidiArtifact (artifact) ? midiDownloadLimit : scoreDownloadLimit;
+                     auto download = performRequest ("GET", {}, {}, 60000, true, signedUrl, false, true, limit);
 
                      if (isCancelling())
                          return;
 
                      const auto size = download.data.getSize();
-                     const auto looksLikeMidi = size >= 4 && std::memcmp (download.data.getData(), "MThd", 4) == 0;
 
-                     // A body cut short of its announced length, or ended by an error, is never a file.
-                     result.ok = download.status == 200 && download.complete && size > 4 && (looksLikeMidi || ! isMidiArtifact (artifact));
+                     // A body cut short of its announced length, or ended by an error, is never a file;
+                     // nor is a MIDI file that the player could not read.
+                     result.ok = download.status == 200 && download.complete && size > 4 && (! isMidiArtifact (artifact) || isReadableMidi (download.data));
                      result.data = std::move (download.data);
 
                      if (result.ok)
@@ -1010,8 +1032,13 @@ void ApiClient::fetchAppVersion (std::function<void (AppVersionResult)> callback
 
 std::vector<ConversionHistoryItem> ApiClient::parseUserConversions (const juce::String& body)
 {
+    return historyItemsOf (parseAnswer (body));
+}
+
+std::vector<ConversionHistoryItem> ApiClient::historyItemsOf (const juce::var& answer)
+{
     std::vector<ConversionHistoryItem> items;
-    const auto list = member (parseAnswer (body), "conversions");
+    const auto list = member (answer, "conversions");
 
     if (! list.isArray())
         return items;
@@ -1067,10 +1094,19 @@ void ApiClient::fetchUserConversions (std::function<void (UserConversionsResult)
                   result.status = answer.status;
                   result.ok = answer.status == 200;
 
+                  // A body that does not read as JSON (a NUL escape, cut or too large) is a list that
+                  // could not be read, never an empty one.
+                  const auto json = result.ok ? parseAnswer (answer.body) : juce::var();
+                  result.ok = result.ok && isJsonObject (json);
+
                   if (result.ok)
                   {
-                      result.items = parseUserConversions (answer.body);
+                      result.items = historyItemsOf (json);
                       logLine ("api: history ok (" + juce::String ((int) result.items.size()) + " items)");
+                  }
+                  else if (answer.status == 200)
+                  {
+                      logLine ("api: history failed (unreadable answer)");
                   }
                   else
                   {

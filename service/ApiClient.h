@@ -34,6 +34,12 @@ public:
         std::vector<ConversionHistoryItem> items;
     };
 
+    /** The most each kind of answer may hold; past it the transfer stops and the request fails. */
+    static constexpr size_t jsonAnswerLimit = 8 * 1024 * 1024;
+    static constexpr size_t midiDownloadLimit = 32 * 1024 * 1024;
+    static constexpr size_t scoreDownloadLimit = 64 * 1024 * 1024;
+    static constexpr size_t uploadAnswerLimit = 64 * 1024;
+
     explicit ApiClient (const juce::String& baseUrl);
     ApiClient (const juce::String& baseUrl, Timing timing);
 
@@ -108,7 +114,12 @@ private:
                                  bool binary,
                                  const juce::String& absoluteUrl,
                                  bool jsonHeaders,
-                                 bool log);
+                                 bool log,
+                                 size_t maxBytes = jsonAnswerLimit);
+
+    void logRefusal (HttpAnswer::Refusal refusal, size_t maxBytes) const;
+
+    static std::vector<ConversionHistoryItem> historyItemsOf (const juce::var& answer);
 
     HttpResponse requestArtifactUrl (const juce::String& conversionId, const juce::String& artifact);
     bool sleepUnlessCancelled (int milliseconds) const;

@@ -31,15 +31,40 @@ juce::String AuthManager::loginErrorText (const juce::String& code)
     return juce::String::fromUTF8 (u8"Connection error — please try again");
 }
 
-AuthManager::AuthManager (IApiClient* client, const juce::String* prefix)
-    : api (client), credentialPrefix (prefix)
+AuthManager::AuthManager (IApiClient* client, const juce::String* prefix, SecretStore secrets)
+    : api (client), credentialPrefix (prefix), store (std::move (secrets))
 {
+    if (store.save == nullptr)
+        store.save = [] (const juce::String& p, const juce::String& t) { return saveToken (p, t); };
+
+    if (store.load == nullptr)
+        store.load = [] (const juce::String& p) { return loadToken (p); };
+
+    if (store.remove == nullptr)
+        store.remove = [] (const juce::String& p) { deleteToken (p); };
 }
 
 AuthManager::~AuthManager()
 {
     stopTimer();
     onBrowserDone = nullptr;
+
+    // A sign-in or sign-out just before closing still reaches the store; each call is bounded.
+    for (int waited = 0; storeWriter.getNumJobs() > 0 && waited < 12000; waited += 10)
+        juce::Thread::sleep (10);
+}
+
+void AuthManager::writeStore (const juce::String& token)
+{
+    // Off the message thread: a keyring that asks the user to unlock it holds the call for seconds.
+    written = token;
+    storeWriter.addJob ([save = store.save, remove = store.remove, prefix = *credentialPrefix, token]
+                        {
+                            if (token.isNotEmpty())
+                                save (prefix, token);
+                            else
+                                remove (prefix);
+                        });
 }
 
 void AuthManager::login (const juce::String& email, const juce::String& password, DoneCallback callback)
@@ -50,7 +75,7 @@ void AuthManager::login (const juce::String& email, const juce::String& password
 
         if (result.ok)
         {
-            saveToken (*self->credentialPrefix, result.token);
+            self->writeStore (result.token);
             self->api->setToken (result.token);
             logLine ("auth: login ok (account " + sanitiseForLog (self->api->getUserId()) + ")");
             self->isSignedIn = true;
@@ -154,7 +179,7 @@ void AuthManager::handlePoll (int heldAttempt, const DesktopAuthPoll& answer)
 
     if (answer.outcome == DesktopAuthPoll::approved)
     {
-        saveToken (*credentialPrefix, answer.token);
+        writeStore (answer.token);
         api->setToken (answer.token);
         logLine ("auth: browser sign-in ok (rid " + shortRequestId() + ", account " + sanitiseForLog (api->getUserId()) + ")");
         isSignedIn = true;
@@ -188,7 +213,8 @@ void AuthManager::cancelBrowserSignIn()
 
 bool AuthManager::restoreSession()
 {
-    const auto token = loadToken (*credentialPrefix);
+    // While this instance's last write is still on its way, the store may hold what it replaces.
+    const auto token = written.has_value() && storeWriter.getNumJobs() > 0 ? *written : store.load (*credentialPrefix);
 
     // A stored token that could end its header line is never sent.
     if (! isSendableToken (token))
@@ -202,7 +228,7 @@ bool AuthManager::restoreSession()
 
 void AuthManager::signOut()
 {
-    deleteToken (*credentialPrefix);
+    writeStore ({});
     api->setToken ({});
     isSignedIn = false;
 }

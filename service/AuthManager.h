@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <optional>
+
 namespace qx
 {
 
@@ -15,7 +17,16 @@ class AuthManager : private juce::Timer
 public:
     using DoneCallback = std::function<void (bool ok, const juce::String& message)>;
 
-    AuthManager (IApiClient* api, const juce::String* credentialPrefix);
+    /** The secret store, one seam for tests; empty members are the token store's functions. A
+        store that prompts may take seconds, so writes run on a thread of their own, in order. */
+    struct SecretStore
+    {
+        std::function<bool (const juce::String& prefix, const juce::String& token)> save;
+        std::function<juce::String (const juce::String& prefix)> load;
+        std::function<void (const juce::String& prefix)> remove;
+    };
+
+    AuthManager (IApiClient* api, const juce::String* credentialPrefix, SecretStore store = {});
     ~AuthManager() override;
 
     void login (const juce::String& email, const juce::String& password, DoneCallback callback);
@@ -26,7 +37,8 @@ public:
     /** Ends a running browser sign-in without calling its callback. */
     void cancelBrowserSignIn();
 
-    /** Signs in with the stored token, if there is one. */
+    /** Signs in with the stored token, if there is one; while a write of this instance is still
+        under way, with what it writes. */
     bool restoreSession();
 
     void signOut();
@@ -49,6 +61,7 @@ private:
     void handlePoll (int heldAttempt, const DesktopAuthPoll& answer);
     void finishBrowserSignIn (bool ok, const juce::String& message);
     juce::String shortRequestId() const;
+    void writeStore (const juce::String& token);
 
     IApiClient* const api;
     const juce::String* const credentialPrefix;
@@ -60,6 +73,9 @@ private:
     juce::uint32 startedAt = 0;
     int attempt = 0;
     int pollIntervalMs = 2000;
+    SecretStore store;
+    std::optional<juce::String> written; // what this instance last wrote to the store: a token, or empty once removed
+    juce::ThreadPool storeWriter { 1 };
 
     // Completions hold a weak reference: the client drops results once it is gone, but an auth
     // manager destroyed before its client must not be reached either.

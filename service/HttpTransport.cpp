@@ -25,8 +25,18 @@ public:
         if (hasBody)
             url = url.withPOSTData (request.body);
 
+        // Only the benchmarks send a streamed body this way: it is read whole first.
+        if (request.bodyStream != nullptr)
+        {
+            juce::MemoryBlock streamed;
+            request.bodyStream->readIntoMemoryBlock (streamed, (juce::pointer_sized_int) request.bodyLength);
+            url = url.withPOSTData (streamed);
+        }
+
         juce::WebInputStream stream (url, false);
-        stream.withCustomRequestCommand (request.verb).withConnectionTimeout (request.timeoutMs);
+
+        // The framework follows any redirect anywhere: none is followed here, and one is refused.
+        stream.withCustomRequestCommand (request.verb).withConnectionTimeout (request.timeoutMs).withNumRedirectsToFollow (0);
 
         auto headers = request.headers.joinIntoString ("\r\n");
 
@@ -53,7 +63,9 @@ public:
         {
             answer.status = stream.getStatusCode();
 
-            if (answer.status != 0)
+            if (answer.status >= 300 && answer.status < 400 && stream.getResponseHeaders().containsKey ("Location"))
+                answer = { 0, {}, false, HttpAnswer::Refusal::redirect };
+            else if (answer.status != 0)
                 readBody (stream, deadline, answer);
         }
 
@@ -98,7 +110,11 @@ private:
             if (got <= 0)
                 break;
 
-            out.write (slice, (size_t) got);
+            if (out.getDataSize() + (size_t) got > request.maxBodyBytes || ! out.write (slice, (size_t) got))
+            {
+                answer = { 0, {}, false, HttpAnswer::Refusal::tooLarge };
+                return;
+            }
         }
 
         const auto announced = stream.getTotalLength();
@@ -112,6 +128,44 @@ private:
     std::atomic<bool> cancelled { false };
 };
 } // namespace
+
+bool isSameOrigin (const juce::String& from, const juce::String& to)
+{
+    struct Origin
+    {
+        juce::String scheme, host;
+        int port = 0;
+    };
+
+    const auto originOf = [] (const juce::String& url) -> Origin
+    {
+        if (! url.contains ("://"))
+            return {};
+
+        const auto scheme = url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+        auto authority = url.fromFirstOccurrenceOf ("://", false, false);
+
+        for (const auto* end : { "/", "?", "#" })
+            authority = authority.upToFirstOccurrenceOf (end, false, false);
+
+        authority = authority.fromLastOccurrenceOf ("@", false, false);
+
+        // A bracketed IPv6 host keeps its colons; the port comes after the bracket.
+        const auto hostEnd = authority.startsWithChar ('[') ? authority.indexOfChar (']') + 1 : authority.indexOfChar (':');
+        const auto host = (hostEnd > 0 ? authority.substring (0, hostEnd) : authority).toLowerCase();
+        const auto portText = hostEnd > 0 ? authority.substring (hostEnd).trimCharactersAtStart (":") : juce::String();
+        const auto port = portText.isNotEmpty() ? portText.getIntValue() : scheme == "https" ? 443 : scheme == "http" ? 80 : 0;
+
+        if (portText.isNotEmpty() && ! portText.containsOnly ("0123456789"))
+            return {};
+
+        return { scheme, host, port };
+    };
+
+    const auto a = originOf (from);
+    const auto b = originOf (to);
+    return a.scheme.isNotEmpty() && a.host.isNotEmpty() && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
 
 std::unique_ptr<HttpExchange> makeFrameworkHttpExchange (HttpRequest request)
 {

@@ -14,16 +14,40 @@ struct HttpRequest
     juce::String url; // sent exactly as given: never parsed or re-encoded
     juce::StringArray headers; // "Name: value" lines without their line ends
     juce::MemoryBlock body; // sent when not empty; a request other than GET without one announces Content-Length: 0
+
+    /** A body read from this stream as it is sent, in place of body: bodyLength bytes from its
+        current position. The stream must not block (an upload reads a regular file). */
+    std::shared_ptr<juce::InputStream> bodyStream;
+    juce::int64 bodyLength = 0;
+
     int timeoutMs = 15000; // the whole exchange, from connecting to the last byte of the answer
+
+    /** The most the answer body may hold: past it the transfer stops and the request fails, so an
+        endless or oversized answer never takes more memory than this. */
+    size_t maxBodyBytes = 1024 * 1024;
 };
 
 /** What came back. */
 struct HttpAnswer
 {
-    int status = 0; // 0: no answer (refused, no network, timed out or cancelled)
+    int status = 0; // 0: no answer (refused, no network, timed out, cancelled, too large or redirected away)
     juce::MemoryBlock body;
     bool complete = false; // the whole announced body arrived and the stream ended without error
+
+    /** Why there is no answer, when it is one the log should name. */
+    enum class Refusal
+    {
+        none,
+        tooLarge, // the body passed maxBodyBytes
+        redirect  // a redirect to another scheme, host or port
+    };
+
+    Refusal refusal = Refusal::none;
 };
+
+/** True when a redirect from one address to another may be followed: the same scheme, host and
+    port, so no request, its body or its headers ever leave the server they were meant for. */
+bool isSameOrigin (const juce::String& from, const juce::String& to);
 
 /** One request in flight. perform() runs it once on the calling thread; cancel() may come from
     any thread, before or during perform(), which then returns at once with status 0. */

@@ -229,6 +229,10 @@ void TranscriptionSession::beginFileJob()
 {
     resetJob();
     logLine ("session: start " + slugForApp (options.appName) + " / " + modeName (options.mode) + " (full)");
+
+    if (failsForTempFolder())
+        return;
+
     setState (uploading, text (u8"Starting transcription…"));
 
     api->createConversion (title, options, guarded (uploading, &TranscriptionSession::fileCreateAnswered));
@@ -238,9 +242,25 @@ void TranscriptionSession::beginYoutubeJob()
 {
     logLine ("youtube: known duration " + juce::String (knownDurationSeconds, 1) + " s");
     resetJob();
+
+    if (failsForTempFolder())
+        return;
+
     setState (uploading, text (u8"Preparing…"));
 
     api->createConversion (title, options, guarded (uploading, &TranscriptionSession::youtubeCreateAnswered));
+}
+
+bool TranscriptionSession::failsForTempFolder()
+{
+    // The result is written there: a folder that cannot take it is found before anything is sent.
+    const auto problem = privateTempFolderProblem();
+
+    if (problem.isEmpty())
+        return false;
+
+    setState (failed, problem);
+    return true;
 }
 
 bool TranscriptionSession::acceptCreated (const CreateResult& result)

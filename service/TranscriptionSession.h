@@ -119,6 +119,7 @@ private:
     void beginFileJob();
     void beginYoutubeJob();
     void resetJob();
+    bool failsForTempFolder();
     bool acceptCreated (const CreateResult& result);
     void beginTrigger();
     void beginDownload();

@@ -75,9 +75,24 @@ void ArtifactDownloadFlow::prepareMenu (const juce::String& conversionId, const 
 void ArtifactDownloadFlow::begin (const juce::String& conversionId, const juce::String& appName, const juce::String& title, qx::Format format)
 {
     if (running)
+    {
+        // A request may never answer: choosing its own row again gives up on it, and every
+        // other row is free again.
+        if (conversionId == runningConversionId && format == runningFormat)
+        {
+            running = false;
+            ++generation;
+            waits.end (wait);
+            menu.setRowStatus (format, {}, false);
+            hooks.showStatus ("Download canceled");
+        }
+
         return;
+    }
 
     running = true;
+    runningConversionId = conversionId;
+    runningFormat = format;
     wait = waits.begin (this, [this] { end(); });
 
     const Job job { this, generation, conversionId, appName, title, qx::formatArtifactKey (format, appName), format };
@@ -156,8 +171,9 @@ void ArtifactDownloadFlow::finish (const Job& job, qx::DownloadResult result)
     running = false;
     waits.end (wait);
 
-    // An answer without bytes would save as an empty file: it is no download.
-    if (! result.ok || result.data.isEmpty())
+    // An answer without bytes would save as an empty file, one of another kind (a server's
+    // error page) under the format's name: neither is a download.
+    if (! result.ok || result.data.isEmpty() || ! qx::hasFormatSignature (job.format, result.data))
     {
         // "Not available" only for what the service does not have: a transfer cut short or a
         // service gone mid-way is a download that failed.

@@ -45,6 +45,8 @@ private:
     Hooks hooks;
     qx::SaveFileDialog chooser;
     bool running = false;
+    juce::String runningConversionId; // with the format, the row that choosing again cancels
+    qx::Format runningFormat = qx::Format::midi;
     int generation = 0; // moves on when a sign-out or a cancel ends the running download
     qx::RequestWaits::Ticket wait = 0;
 

@@ -37,6 +37,11 @@ std::vector<Format> availableFormats (const juce::String& appName);
 /** "<title>-<app slug>[-quantized]<extension>", the title made fit for a file name. */
 juce::String suggestedFileName (const juce::String& title, const juce::String& appName, Format format);
 
+/** Whether the bytes begin as a file of the format does: a standard MIDI file's header, a PDF's,
+    a MusicXML score (an XML document whose root is a score), a Guitar Pro 3 to 5 file's version
+    text. A server's error page or a cut-off answer must never be saved under the format's name. */
+bool hasFormatSignature (Format format, const juce::MemoryBlock& bytes);
+
 /** The file itself when its name ends with the extension (in any case), else the file with the
     extension appended: save dialogs on Linux do not add it. */
 juce::File withExtension (const juce::File& file, const juce::String& extension);

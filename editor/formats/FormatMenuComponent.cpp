@@ -101,6 +101,12 @@ bool FormatMenuComponent::isDownloading() const
     return std::any_of (rows.begin(), rows.end(), [] (const Row& r) { return r.busy; });
 }
 
+bool FormatMenuComponent::isChoosable (int row) const
+{
+    // While a download runs only its own row answers, and choosing it again cancels it.
+    return ! isDownloading() || rows[(size_t) row].busy;
+}
+
 void FormatMenuComponent::visibilityChanged()
 {
     // Shown again over a download that went on while it was closed: its spinner turns again.
@@ -206,7 +212,7 @@ void FormatMenuComponent::mouseDown (const juce::MouseEvent& e)
 
     const auto row = rowAt (e.getPosition());
 
-    if (row >= 0 && ! isDownloading() && onFormatChosen)
+    if (row >= 0 && isChoosable (row) && onFormatChosen)
         onFormatChosen (rows[(size_t) row].format);
 }
 
@@ -225,7 +231,7 @@ bool FormatMenuComponent::keyPressed (const juce::KeyPress& key)
 
     if (key == juce::KeyPress::returnKey && hoverRow >= 0 && hoverRow < count)
     {
-        if (onFormatChosen)
+        if (isChoosable (hoverRow) && onFormatChosen)
             onFormatChosen (rows[(size_t) hoverRow].format);
 
         return true;

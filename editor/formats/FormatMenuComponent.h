@@ -70,6 +70,7 @@ private:
     void repaintSpinners();
     void paintRow (juce::Graphics&, const Row&, int index, bool unavailable);
     bool isDownloading() const;
+    bool isChoosable (int row) const;
 
     std::vector<Row> rows;
     juce::Rectangle<int> anchor;

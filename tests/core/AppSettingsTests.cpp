@@ -5,6 +5,8 @@
 #include "support/FileSizeLimit.h"
 
 #include <cstdlib>
+#include <future>
+#include <sys/stat.h>
 
 namespace
 {
@@ -314,4 +316,38 @@ TEST (AppSettings, TextTransformationsSetOneKey)
     EXPECT_EQ (juce::JSON::parse (qx::withLastInstrumentSlug ("", "bass"))["lastInstrumentSlug"].toString(), "bass");
     EXPECT_TRUE ((bool) juce::JSON::parse (qx::withOnboardingSeen ("{\"onboardingSeen\":false}"))["onboardingSeen"]);
     EXPECT_TRUE ((bool) juce::JSON::parse (qx::withTermsAccepted ("garbage"))["termsAccepted"]);
+}
+
+TEST_F (ConfigFileTest, AConfigThatIsNoRegularFileCountsAsMissingAndNeverBlocks)
+{
+    const auto file = qx::configFile();
+    const auto path = file.getFullPathName();
+
+    // A FIFO blocks whoever opens it until a writer comes; /dev/zero never ends.
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        { "a FIFO", [&] { return ::mkfifo (path.toRawUTF8(), 0600) == 0; } },
+        { "a link to /dev/zero", [&] { return juce::File ("/dev/zero").createSymbolicLink (file, true); } },
+    };
+
+    for (const auto& [what, make] : cases)
+    {
+        SCOPED_TRACE (what);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        ASSERT_TRUE (make());
+
+        auto loading = std::async (std::launch::async, [] { return qx::loadAppSettings(); });
+
+        if (loading.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "loading the settings blocked";
+            { juce::FileOutputStream unblock (file); } // a writer lets the blocked open return
+            loading.wait();
+            continue;
+        }
+
+        const auto settings = loading.get();
+        EXPECT_EQ (settings.hubUrl, qx::defaultHubUrl());
+        EXPECT_FALSE (settings.termsAccepted);
+    }
 }

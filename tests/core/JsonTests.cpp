@@ -73,6 +73,36 @@ TEST (Json, ReadsEverythingElseAsJucesParserDoes)
     EXPECT_TRUE (qx::parseJson ("not json").isVoid());
 }
 
+TEST (Json, ReadsAnEscapedSurrogatePairAsOneCharacter)
+{
+    const auto keys = juce::String::charToString ((juce::juce_wchar) 0x1f3b9);
+    const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { R"(["\ud83c\udfb9"])", keys },
+        { R"(["\uD83C\uDFB9 keys"])", keys + " keys" },
+        { R"(['\ud83c\udfb9'])", keys },
+        { R"(["\ud83c"])", replacement },
+        { R"(["\udfb9\ud83c"])", replacement + replacement },
+        { R"(["\ud83cx"])", replacement + "x" },
+        { R"(["\ud83c\u0041"])", replacement + "A" },
+        { R"(["\\ud83c\\udfb9"])", "\\ud83c\\udfb9" }, // escaped backslashes: no escapes at all
+        { R"(["\u00e9\n"])", juce::String::charToString ((juce::juce_wchar) 0xe9) + "\n" },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        const auto parsed = qx::parseJson (text);
+        ASSERT_TRUE (parsed.isArray());
+        EXPECT_EQ (parsed[0].toString(), expected);
+        EXPECT_TRUE (qx::isValidUtf8 (parsed[0].toString()));
+    }
+
+    // Outside strings an escape is no escape: the text stays as JUCE's parser would refuse it.
+    EXPECT_TRUE (qx::parseJson (R"([\ud83c])").isVoid());
+}
+
 TEST (Utf8Text, KeepsWellFormedTextAndReplacesEveryBrokenSequence)
 {
     const juce::String replacement (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));

@@ -5,6 +5,8 @@
 #include "support/LogWatch.h"
 #include "support/MessageLoop.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 using Input = qx::PendingInput;
@@ -244,4 +246,26 @@ TEST_F (PendingInputStoreTest, FileWithoutAReaderIsTakenWithUnknownDetails)
     EXPECT_EQ (changes, 1);
     EXPECT_TRUE (store.input.probeOk);
     EXPECT_EQ (log.text().indexOf ("input: dropped"), log.text().lastIndexOf ("input: dropped"));
+}
+
+TEST_F (PendingInputStoreTest, AnInputThatIsNoRegularFileNeverHoldsUpTheNextMeasurement)
+{
+    // A FIFO would block the one measuring thread in its open for good; /dev/zero never ends.
+    const auto fifo = folder.getFile().getChildFile ("pipe.wav");
+    const auto zero = folder.getFile().getChildFile ("zero.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+
+    for (const auto& odd : { fifo, zero })
+    {
+        store.set (odd, "odd", Input::dropped);
+        qx::test::runMessageLoopFor (100);
+        EXPECT_FALSE (store.input.probeOk);
+    }
+
+    const auto real = wavFile ("real.wav");
+    store.set (real, "real", Input::dropped);
+    ASSERT_TRUE (waitForChange()) << "the measuring thread is stuck";
+    EXPECT_TRUE (store.input.probeOk);
+    EXPECT_EQ (changes, 1);
 }

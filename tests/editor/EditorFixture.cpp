@@ -129,7 +129,8 @@ void EditorFixture::storeSignIn()
 
 bool EditorFixture::tokenStored() const
 {
-    return qx::loadToken (appId).isNotEmpty();
+    // The store is written off the message thread: a removal is given time to arrive.
+    return ! runMessageLoopUntil ([this] { return qx::loadToken (appId).isEmpty(); }, 5000);
 }
 
 void EditorFixture::signInThroughForm()

@@ -61,7 +61,7 @@ public:
     /** Signs in through the sign-in screen with the demo account and waits for the signed-in window. */
     void signInThroughForm();
 
-    /** Whether the stored sign-in is in the keyring. */
+    /** Whether the stored sign-in is still in the keyring once a removal under way has had time to arrive. */
     bool tokenStored() const;
 
     /** A short WAV of a quiet tone in a folder of the test's own. */

@@ -234,6 +234,9 @@ TEST_F (DownloadTest, FailuresSayWhatWentWrongOnTheRowAndTheStatusLine)
               t.hub->enqueue ("GET", t.signedUrlPath(), 404, "{}");
           },
           "Not available", "Download failed" },
+        { "a web page in place of the score", Format::pdf, [] (DownloadTest& t)
+          { t.hub->enqueue ("GET", t.transferPath ("pdf"), { 200, "<html><body>Service unavailable</body></html>", "text/html" }); },
+          "Download failed", "Download failed" },
     };
 
     for (const auto& c : cases)
@@ -261,7 +264,7 @@ TEST_F (DownloadTest, FailuresSayWhatWentWrongOnTheRowAndTheStatusLine)
 TEST_F (DownloadTest, AFailedWriteKeepsTheOldFileAndSaysSo)
 {
     finishWith ("guitarmorv");
-    juce::String score;
+    juce::String score ("<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\">\n");
     for (int i = 0; i < 400; ++i)
         score << "<measure number=\"" << i << "\"><note/></measure>\n";
     const auto large = bytes (score);
@@ -293,28 +296,58 @@ TEST_F (DownloadTest, AFailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_TRUE (waitForStatus ("Saved"));
 }
 
-TEST_F (DownloadTest, OneDownloadAtATimeAndTheRunningOneUpdatesAReopenedMenu)
+TEST_F (DownloadTest, ARenderingThatNeverAnswersHoldsUpNoOtherDownload)
 {
     finishWith ("guitarmorv");
-    startHeldDownload (Format::midi, 500);
-    choose (Format::musicxml);
 
-    // Closed with a click beside it, then opened again while the download runs.
+    // The PDF is not rendered yet, and its rendering never answers.
+    hub->enqueue ("POST", generatePath(), { 200, "{}", "application/json", 0, true });
+    openMenu();
+    choose (Format::pdf);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hub->heldCount() == 1; }, 10000));
+
+    // Closed, then opened again: the waiting row says so, and the others are unavailable.
     window->click (window->pointIn (*editor, { 4, 4 }));
     EXPECT_FALSE (menu().isVisible());
     openMenu();
-    EXPECT_TRUE (rowOf (Format::midi).busy) << "the running download shows in the menu opened again";
+    EXPECT_TRUE (rowOf (Format::pdf).busy);
+    EXPECT_EQ (rowOf (Format::pdf).status, utf8 (u8"Generating your file…"));
     EXPECT_TRUE (menu().isTimerRunning());
-    window->move (window->pointIn (menu(), { menu().getPanel().getX() + 160, menu().getPanel().getY() + 33 + 56 * 3 + 28 }));
-    EXPECT_EQ (menu().getHoverRow(), -1) << "the other rows are unavailable";
-    choose (Format::pdf);
-
+    choose (Format::musicxml);
     runMessageLoopFor (100);
-    EXPECT_EQ (keysAsked(), juce::StringArray ("midi")) << "choices during a download are ignored";
+    EXPECT_FALSE (keysAsked().contains ("musicxml")) << "another row waits for the running one";
+
+    // Choosing the waiting row again gives it up; another format is then downloaded at once.
+    choose (Format::pdf);
+    EXPECT_FALSE (rowOf (Format::pdf).busy);
+    EXPECT_TRUE (waitForStatus ("Download canceled"));
+    choose (Format::musicxml);
+    ASSERT_TRUE (waitForChooser());
+    EXPECT_TRUE (keysAsked().contains ("musicxml"));
 
     hub->releaseHeld();
-    ASSERT_TRUE (waitForStatus ("Download failed"));
-    EXPECT_EQ (rowOf (Format::midi).status, "Download failed");
+    runMessageLoopFor (200);
+    EXPECT_EQ (chooser.count(), 1) << "the abandoned rendering answers nothing";
+}
+
+TEST_F (DownloadTest, ChoosingTheWaitingRowAgainCancelsIt)
+{
+    finishWith ("guitarmorv");
+    startHeldDownload (Format::midi, 500);
+    EXPECT_TRUE (rowOf (Format::midi).busy);
+
+    choose (Format::midi);
+    EXPECT_FALSE (rowOf (Format::midi).busy);
+    EXPECT_TRUE (waitForStatus ("Download canceled"));
+    EXPECT_EQ (keysAsked(), juce::StringArray ("midi")) << "nothing asked again";
+
+    hub->releaseHeld();
+    runMessageLoopFor (200);
+    EXPECT_TRUE (rowOf (Format::midi).status.isEmpty()) << "its late answer changes nothing";
+
+    // The menu works as before.
+    choose (Format::musicxml);
+    ASSERT_TRUE (waitForChooser());
 }
 
 TEST_F (DownloadTest, LogOutDuringADownloadLeavesNothingWaiting)
@@ -417,7 +450,7 @@ TEST_F (DownloadTest, AfterAResultEveryFormatOfTheGuitarSaves)
 
     const std::pair<Format, const char*> formats[] = {
         { Format::midi, "MThd" }, { Format::midiNonQuantified, "MThd" }, { Format::musicxml, "<?xml" },
-        { Format::pdf, "%PDF" }, { Format::gp5, "FICHIER GUITAR PRO" },
+        { Format::pdf, "%PDF" }, { Format::gp5, "\x18" "FICHIER GUITAR PRO" },
     };
 
     for (const auto& [format, start] : formats)

@@ -72,6 +72,7 @@ int main (int argc, char** argv)
         R"({"requestId":"0123456789abcdef","message":"pending"})",
         R"({"userId":"u-17","exp":1767225600})",
         R"({"error":"RATE_LIMITED"})",
+        R"({"conversions":[{"id":"c1","title":"Keys \ud83c\udfb9 and \ud83c alone \udfb9 \\ud83c"}]})",
         R"(['"',[[[1]]]])",
         "<html>Bad gateway</html>",
     });

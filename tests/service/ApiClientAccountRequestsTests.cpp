@@ -378,6 +378,9 @@ TEST_F (ApiClientTest, HistoryRequestReportsItsStatus)
     const Case cases[] = {
         { 200, R"({"conversions":[{"id":"a"},{"id":"b"}]})", true, 2, "api: history ok (2 items)" },
         { 200, R"({"conversions":{}})", true, 0, "api: history ok (0 items)" },
+        // A list that cannot be read is no empty list.
+        { 200, R"({"conversions":[{"id":"a","title":"x\u0000y"},{"id":"b"}]})", false, 0, "api: history failed (unreadable answer)" },
+        { 200, "<html>Bad gateway</html>", false, 0, "api: history failed (unreadable answer)" },
         { 401, R"({"code":"TOKEN_EXPIRED","conversions":[{"id":"a"}]})", false, 0, "api: history failed (TOKEN_EXPIRED)" },
         { 500, "", false, 0, "api: history failed" },
     };

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace
 {
@@ -82,7 +83,8 @@ TEST_F (AuthManagerTest, PasswordSignInStoresExactlyTheTokenAndSignsTheClientIn)
 
     EXPECT_TRUE (outcome->ok);
     EXPECT_TRUE (auth->isSignedIn);
-    EXPECT_EQ (qx::loadToken (appId), hub.demoToken());
+    // Written off the message thread, so a keyring that prompts never freezes the window.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return qx::loadToken (appId) == hub.demoToken(); }));
     EXPECT_EQ (client->getUserId(), FakeHub::demoUserId);
     EXPECT_TRUE (log.contains ("auth: login ok (account " + juce::String (FakeHub::demoUserId) + ")"));
 
@@ -101,7 +103,7 @@ TEST_F (AuthManagerTest, DefaultApplicationIdentifierNamesTheEntry)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0; }));
 
     EXPECT_EQ (qx::tokenTargetName (appId), "com.orvanel.quorvex/jwt");
-    EXPECT_EQ (qx::loadToken ("com.orvanel.quorvex"), hub.demoToken());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return qx::loadToken ("com.orvanel.quorvex") == hub.demoToken(); }));
 }
 
 TEST_F (AuthManagerTest, PasswordSignInFailuresGiveTheUserTextAndLogTheCode)
@@ -156,7 +158,8 @@ TEST_F (AuthManagerTest, RestoreAndSignOutFollowTheStoredToken)
     restored.signOut();
     EXPECT_FALSE (restored.isSignedIn);
     EXPECT_TRUE (client->getUserId().isEmpty());
-    EXPECT_TRUE (qx::loadToken (appId).isEmpty());
+    EXPECT_FALSE (restored.restoreSession()) << "not even while the removal is under way";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return qx::loadToken (appId).isEmpty(); }));
     EXPECT_FALSE (restored.restoreSession());
 }
 
@@ -178,7 +181,8 @@ TEST_F (AuthManagerTest, BrowserSignInOpensThePageAndPollsUntilApproved)
     EXPECT_TRUE (outcome->ok);
     EXPECT_TRUE (outcome->message.isEmpty());
     EXPECT_TRUE (auth->isSignedIn);
-    EXPECT_EQ (qx::loadToken (appId), hub.demoToken());
+    // Written off the message thread, so a keyring that prompts never freezes the window.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return qx::loadToken (appId) == hub.demoToken(); }));
     EXPECT_TRUE (log.contains ("auth: browser sign-in start requested"));
     EXPECT_TRUE (log.contains ("auth: browser sign-in ok (rid " + rid.substring (0, 8) + ", account " + FakeHub::demoUserId + ")"));
 
@@ -426,9 +430,52 @@ TEST_F (AuthManagerTest, UserIdFromTheTokenStaysOnOneLogLine)
     ASSERT_TRUE (outcome->ok);
 
     auth->signOut();
+    auth = std::make_unique<qx::AuthManager> (client.get(), &appId); // the old one's writes are done
     ASSERT_TRUE (qx::saveToken (appId, forged));
     ASSERT_TRUE (auth->restoreSession());
 
     EXPECT_EQ (log.linesStartingWith ("auth: "), juce::StringArray ({ "auth: login ok (account u-1 auth: session restored (account admin))",
                                                                        "auth: session restored (account u-1 auth: session restored (account admin))" }));
+}
+
+TEST_F (AuthManagerTest, AKeyringThatPromptsNeverHoldsTheMessageThread)
+{
+    // A keyring that asks the user to unlock it: every call takes its time.
+    struct Slow
+    {
+        std::mutex lock;
+        juce::StringArray calls;
+    };
+    auto slow = std::make_shared<Slow>();
+    const auto take = [slow] (const juce::String& call)
+    {
+        juce::Thread::sleep (3000);
+        const std::lock_guard<std::mutex> held (slow->lock);
+        slow->calls.add (call);
+    };
+
+    qx::AuthManager::SecretStore store;
+    store.save = [take] (const juce::String&, const juce::String& token) { take ("save " + token.substring (0, 3)); return true; };
+    store.load = [take] (const juce::String&) { take ("load"); return juce::String(); };
+    store.remove = [take] (const juce::String&) { take ("remove"); };
+
+    auto manager = std::make_unique<qx::AuthManager> (client.get(), &appId, store);
+    auto outcome = std::make_shared<Outcome>();
+    manager->login (FakeHub::demoEmail, FakeHub::demoPassword, recordInto (outcome));
+
+    // The window is told at once; the keyring is written behind it.
+    const auto asked = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0; }));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 2500u) << "the sign-in waited for the keyring";
+    EXPECT_TRUE (manager->isSignedIn);
+
+    const auto signingOut = juce::Time::getMillisecondCounter();
+    manager->signOut();
+    EXPECT_FALSE (manager->restoreSession()) << "the removal under way counts, not the store's old token";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - signingOut, 2500u);
+
+    // Closing waits for the writes, in the order they were asked for.
+    manager.reset();
+    const std::lock_guard<std::mutex> held (slow->lock);
+    EXPECT_EQ (slow->calls, juce::StringArray ("save " + hub.demoToken().substring (0, 3), "remove"));
 }

@@ -927,13 +927,9 @@ TEST_F (SessionTest, MidiFileThatCannotBeWrittenFailsTheJob)
     };
 
     const auto blocked = qx::jobFolderFor ("blocked-1");
-    const auto privateFolder = qx::privateTempFolder();
 
     const Case cases[] = {
         { "the job folder's name is taken by a file", [&] { blocked.replaceWithText ("in the way"); }, [&] { blocked.deleteFile(); } },
-        { "the private folder is open to other users",
-          [&] { ::chmod (privateFolder.getFullPathName().toRawUTF8(), 0777); },
-          [&] { ::chmod (privateFolder.getFullPathName().toRawUTF8(), 0700); } },
     };
 
     makeSession (fastTiming());
@@ -955,6 +951,51 @@ TEST_F (SessionTest, MidiFileThatCannotBeWrittenFailsTheJob)
         EXPECT_EQ (session->resultMidiPath, juce::String()) << c.name;
         EXPECT_FALSE (blocked.isDirectory()) << c.name;
     }
+}
+
+TEST_F (SessionTest, ATemporaryFolderThatCannotTakeTheResultFailsTheJobBeforeItUploads)
+{
+    const auto privateFolder = qx::privateTempFolder();
+    const auto path = privateFolder.getFullPathName();
+    makeSession (fastTiming());
+
+    for (const auto youtube : { false, true })
+    {
+        SCOPED_TRACE (youtube ? "YouTube job" : "file job");
+        ::chmod (path.toRawUTF8(), 0777);
+
+        if (youtube)
+            session->startFromYouTube ("https://youtu.be/dQw4w9WgXcQ", "Song", optionsFor ("bandmorv"), 200.0);
+        else
+            session->start (audio, "Song", optionsFor ("bandmorv"));
+
+        ::chmod (path.toRawUTF8(), 0700);
+
+        EXPECT_EQ (session->state, TranscriptionSession::failed);
+        EXPECT_EQ (session->getStatusText(), utf8 (u8"The temporary folder ") + path + utf8 (u8" can’t be used — other users can open it"));
+        qx::test::runMessageLoopFor (100);
+        EXPECT_TRUE (sent ("POST", "/api/conversion-app-create").empty()) << "nothing is sent for a job that cannot end";
+    }
+}
+
+TEST_F (SessionTest, AMidiFileCutShortByItsAnnouncedLengthFailsTheJob)
+{
+    // The server announces, and sends, less than the whole file.
+    const auto whole = FakeHub::makeMidiFile ("bandmorv", false);
+    FakeHub::Answer cut;
+    cut.body = std::string (static_cast<const char*> (whole.getData()), whole.getSize() - 20);
+    cut.contentType = "audio/midi";
+
+    makeSession (fastTiming());
+    scriptCreatedId ("cut-1");
+    hub.enqueue ("GET", "/signed/download/cut-1/midiNonQuantified", cut);
+
+    session->start (audio, "Song", optionsFor ("bandmorv"));
+    ASSERT_TRUE (waitForEnd());
+    EXPECT_EQ (session->state, TranscriptionSession::failed);
+    EXPECT_EQ (session->getStatusText(), "Invalid download (status 200)");
+    EXPECT_EQ (session->getResultMidiPath(), juce::String());
+    EXPECT_TRUE (log.contains ("api: download transfer failed (bad-payload)"));
 }
 
 //==============================================================================

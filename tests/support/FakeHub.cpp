@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace qx::test
@@ -119,8 +120,8 @@ FakeHub::FakeHub (Options o)
     server->Delete (".*", reading);
     server->set_keep_alive_max_count (1);
 
-    boundPort = options.port > 0 ? (server->bind_to_port ("127.0.0.1", options.port) ? options.port : 0)
-                                 : server->bind_to_any_port ("127.0.0.1");
+    boundPort = options.port > 0 ? (server->bind_to_port (options.host, options.port) ? options.port : 0)
+                                 : server->bind_to_any_port (options.host);
     jassert (boundPort > 0);
 
     if (boundPort > 0)
@@ -143,7 +144,7 @@ FakeHub::~FakeHub()
 
 juce::String FakeHub::baseUrl() const
 {
-    return "http://127.0.0.1:" + juce::String (boundPort);
+    return "http://" + juce::String (options.host) + ":" + juce::String (boundPort);
 }
 
 juce::String FakeHub::makeToken (const juce::String& userId)
@@ -407,6 +408,36 @@ void FakeHub::handle (const void* requestPointer, void* responsePointer, const v
         holdUntilReleased();
 
     response.status = scripted->status;
+
+    if (! scripted->location.empty())
+        response.set_header ("Location", scripted->location);
+
+    if (scripted->endless || scripted->oversizedBytes > 0)
+    {
+        // Filler after the body, a slice at a time, counted as the client takes it.
+        const auto body = std::make_shared<std::string> (scripted->body);
+        const auto filler = std::make_shared<std::string> (64 * 1024, ' ');
+        const auto provide = [this, body, filler] (size_t offset, size_t wanted, httplib::DataSink& sink)
+        {
+            const auto& source = offset < body->size() ? *body : *filler;
+            const auto from = offset < body->size() ? offset : 0;
+            const auto length = std::min (source.size() - from, wanted);
+
+            if (! sink.write (source.data() + from, length))
+                return false;
+
+            streamed += length;
+            return true;
+        };
+
+        if (scripted->endless)
+            response.set_chunked_content_provider (scripted->contentType.c_str(), [provide] (size_t offset, httplib::DataSink& sink)
+                                                   { return provide (offset, std::numeric_limits<size_t>::max(), sink); });
+        else
+            response.set_content_provider (std::max (scripted->oversizedBytes, scripted->body.size()), scripted->contentType.c_str(), provide);
+
+        return;
+    }
 
     if (scripted->dropAfterHeaders)
     {
@@ -799,7 +830,8 @@ FakeHub::Reply FakeHub::answerByDefault (const Received& r)
                 return error (400, "BAD_FORMAT", "Unknown format");
 
             // A stand-in rendering: a file of the right kind, not a real score.
-            const juce::String text (format == "pdf" ? "%PDF-1.4\n% stand-in score\n%%EOF\n" : "FICHIER GUITAR PRO v5.00 stand-in");
+            // Guitar Pro opens with its version text, after the byte that gives its length.
+            const juce::String text (format == "pdf" ? "%PDF-1.4\n% stand-in score\n%%EOF\n" : "\x18" "FICHIER GUITAR PRO v5.00 stand-in");
             c->second.artifacts[format] = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
             return json (200, object());
         }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -37,6 +38,9 @@ public:
         bool dropAfterHeaders = false; // send the status line and headers, then close the connection
         size_t announcedLength = 0; // when longer than the body: announce it, send the body, then close
         int bytesPerSecond = 0; // when positive: send the body at this steady rate
+        bool endless = false; // send the body, then filler without end (chunked), until the client hangs up
+        size_t oversizedBytes = 0; // when positive: announce and send this many bytes, the body first, then filler
+        std::string location {}; // when set: a Location header, for a redirecting status
     };
 
     /** What the hub received, as it arrived. */
@@ -60,6 +64,7 @@ public:
     {
         int port = 0; // 0: any free port
         int transcriptionDelayMs = 0; // how long the trigger's long-poll is held before it answers
+        std::string host = "127.0.0.1"; // another loopback address gives a second, distinct server
     };
 
     FakeHub();
@@ -90,6 +95,9 @@ public:
     /** Lets every held request answer. */
     void releaseHeld();
     int heldCount() const;
+
+    /** Bytes of endless and oversized bodies that the clients took before hanging up. */
+    size_t streamedBytes() const { return streamed.load(); }
 
     std::vector<Received> received() const;
     std::vector<Received> receivedFor (const std::string& method, const std::string& path) const;
@@ -162,6 +170,7 @@ private:
     std::map<juce::String, Conversion> conversions;
     std::map<juce::String, juce::String> desktopRequests; // request id -> token once approved
     int nextId = 1;
+    std::atomic<size_t> streamed { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FakeHub)
 };

@@ -296,9 +296,14 @@ TEST_F (FormatMenuTest, WhileADownloadRunsTheOtherRowsAreUnavailable)
     EXPECT_EQ (menu.getHoverRow(), -1);
     EXPECT_EQ (qx::test::countDifferentPixels (downloading.getClippedImage (rowArea (2)), render().getClippedImage (rowArea (2)), 6), 0);
     window.click (rowCentre (2));
-    window.click (rowCentre (0));
     EXPECT_TRUE (chosen.empty());
     EXPECT_TRUE (menu.isVisible());
+
+    // The running row alone answers: choosing it again is how a download that never ends is cancelled.
+    window.click (rowCentre (0));
+    ASSERT_EQ (chosen.size(), 1u);
+    EXPECT_EQ (chosen[0], Format::midi);
+    chosen.clear();
 
     // The download ends: every row is offered again.
     menu.setRowStatus (Format::midi, "Not available", false);

@@ -2,6 +2,8 @@
 
 #include "editor/formats/Format.h"
 
+#include <tuple>
+
 using qx::Format;
 
 namespace
@@ -101,4 +103,31 @@ TEST (Format, ASavedNameAlwaysEndsWithTheExtension)
     EXPECT_EQ (qx::withExtension (folder.getChildFile ("song.MID"), ".mid"), folder.getChildFile ("song.MID"));
     EXPECT_EQ (qx::withExtension (folder.getChildFile ("song.v2"), ".pdf"), folder.getChildFile ("song.v2.pdf"));
     EXPECT_EQ (qx::withExtension (folder.getChildFile ("score.xml"), ".musicxml"), folder.getChildFile ("score.xml.musicxml"));
+}
+
+TEST (Format, OnlyBytesThatBeginAsTheFormatPassItsSignature)
+{
+    const std::string gp5 = std::string ("\x18") + "FICHIER GUITAR PRO v5.00" + std::string (6, ' ') + "rest of the file";
+    const std::string html = "<!DOCTYPE html><html><body>Bad gateway</body></html>";
+
+    const std::tuple<const char*, Format, std::string, bool> cases[] = {
+        { "MIDI", Format::midi, std::string ("MThd\0\0\0\x06", 8), true },
+        { "raw MIDI", Format::midiNonQuantified, std::string ("MThd\0\0\0\x06", 8), true },
+        { "a web page as MIDI", Format::midi, html, false },
+        { "PDF", Format::pdf, "%PDF-1.7\n...", true },
+        { "PDF after a few stray bytes", Format::pdf, "\r\n%PDF-1.4\n...", true },
+        { "a web page as PDF", Format::pdf, html, false },
+        { "an empty PDF", Format::pdf, "", false },
+        { "Guitar Pro 5", Format::gp5, gp5, true },
+        { "Guitar Pro without its length byte", Format::gp5, "FICHIER GUITAR PRO v5.00", false },
+        { "a web page as Guitar Pro", Format::gp5, html, false },
+        { "MusicXML", Format::musicxml, "<?xml version=\"1.0\"?>\n<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" \"http://www.musicxml.org/dtds/partwise.dtd\">\n<score-partwise version=\"4.0\">", true },
+        { "MusicXML after a byte-order mark and a comment", Format::musicxml, "\xef\xbb\xbf<!-- score -->\n<score-timewise>", true },
+        { "a web page as MusicXML", Format::musicxml, html, false },
+        { "XML of another kind", Format::musicxml, "<?xml version=\"1.0\"?><Error><Code>NoSuchKey</Code></Error>", false },
+        { "a root that only begins like a score", Format::musicxml, "<score-partwise-not>", false },
+    };
+
+    for (const auto& [what, format, bytes, passes] : cases)
+        EXPECT_EQ (qx::hasFormatSignature (format, juce::MemoryBlock (bytes.data(), bytes.size())), passes) << what;
 }

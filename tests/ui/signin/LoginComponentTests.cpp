@@ -150,7 +150,7 @@ TEST_F (LoginScreenTest, ThePasswordGoesToTheServiceAsTypedAndASuccessSignsInOnc
 
     EXPECT_EQ (signedIn, 1);
     EXPECT_TRUE (auth->isSignedIn);
-    EXPECT_EQ (qx::loadToken (appId), hub.demoToken());
+    EXPECT_TRUE (qx::test::runMessageLoopUntil ([&] { return qx::loadToken (appId) == hub.demoToken(); }));
     ASSERT_EQ (logins(), 1u);
     EXPECT_EQ (hub.receivedFor ("POST", "/api/user-login")[0].json().getProperty ("password", {}).toString(), FakeHub::demoPassword);
     EXPECT_TRUE (screen->signInButton.isEnabled());
