@@ -351,6 +351,7 @@ void PlaybackEngine::startSoundFontLoad (const juce::String& path)
 
     loaderStarted = true;
     soundFontPath = path;
+    deferredSoundFontPath.clear();
     startThread();
 }
 
