@@ -141,6 +141,9 @@ inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lan
     }
 
     const Doubles zero {};
+    // Each sample's four lane outputs, summed into the output once the chunk is done.
+    alignas (16) float laneLeft[4 * 64], laneRight[4 * 64];
+    count = juce::jmin (count, 64);
 
     for (int k = 0; k < count; ++k)
     {
@@ -152,16 +155,18 @@ inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lan
         const auto f = __builtin_convertvector (at - __builtin_convertvector (i, Doubles), Floats);
         const auto wraps = loops & (i >= loopEnd);
 
-        Floats here, next;
+        // One 32-bit read holds a sample and the one after it (the data ends in a guard sample).
+        Ints pairs;
 
         for (int l = 0; l < 4; ++l)
-        {
-            // One 32-bit read holds a sample and the one after it (the data ends in a guard sample).
-            juce::uint32 pair;
-            std::memcpy (&pair, samples + i[l], sizeof (pair));
-            here[l] = (float) (juce::int16) (pair & 0xffffu);
-            next[l] = wraps[l] != 0 ? (float) samples[loopStart[l]] : (float) (juce::int16) (pair >> 16);
-        }
+            std::memcpy (&pairs[l], samples + i[l], sizeof (juce::int32));
+
+        const auto here = __builtin_convertvector ((pairs << 16) >> 16, Floats);
+        auto next = __builtin_convertvector (pairs >> 16, Floats);
+
+        for (int l = 0; l < 4; ++l)
+            if (wraps[l] != 0)
+                next[l] = (float) samples[loopStart[l]];
 
         auto x = here * (1.0f - f) + next * f;
         x = soundingLanes != 0 ? x : Floats {};
@@ -177,12 +182,18 @@ inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lan
 
         const auto l = gainLeft * x;
         const auto r = gainRight * x;
-        left[k] += (l[0] + l[1]) + (l[2] + l[3]);
-        right[k] += (r[0] + r[1]) + (r[2] + r[3]);
+        std::memcpy (laneLeft + 4 * k, &l, sizeof (l));
+        std::memcpy (laneRight + 4 * k, &r, sizeof (r));
 
         position = sounding ? position + step : position;
         const auto wrapped = sounding & __builtin_convertvector (loops, decltype (sounding)) & (position >= restart);
         position = wrapped ? position - length : position;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        left[k] += (laneLeft[4 * k] + laneLeft[4 * k + 1]) + (laneLeft[4 * k + 2] + laneLeft[4 * k + 3]);
+        right[k] += (laneRight[4 * k] + laneRight[4 * k + 1]) + (laneRight[4 * k + 2] + laneRight[4 * k + 3]);
     }
 
     for (int l = 0; l < laneCount; ++l)
