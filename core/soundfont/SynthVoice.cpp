@@ -91,6 +91,10 @@ struct BatchVoice
     double step;
     float gain;
     float amplitude;
+    // The cutoff and pitch of the last chunk: a modulation at rest (an envelope in its sustain)
+    // leaves them as they were, and the coefficients and step need not be computed again.
+    float cutoffCents;
+    double pitchCents;
 };
 
 // Four voices side by side, one in each lane.
@@ -283,16 +287,27 @@ bool updateControls (BatchVoice& b, float rate, int count)
         const auto fc = (float) region.initialFilterFc
                       + (float) region.modLfoToFilterFc * voice.modLfo.level
                       + (float) region.modEnvToFilterFc * voice.modEnv.level;
-        voice.lowpass.setCutoff (VoiceLowpass::normalisedCutoff (fc, rate));
+
+        if (fc != b.cutoffCents)
+        {
+            voice.lowpass.setCutoff (VoiceLowpass::normalisedCutoff (fc, rate));
+            b.cutoffCents = fc;
+        }
     }
 
     if (b.dynamicPitch)
-        b.step = std::pow (2.0, (voice.pitchInputTimecents
-                                 + (double) region.vibLfoToPitch * voice.vibLfo.level
-                                 + (double) region.modLfoToPitch * voice.modLfo.level
-                                 + (double) region.modEnvToPitch * voice.modEnv.level)
-                                    / 1200.0)
-               * voice.pitchOutputFactor;
+    {
+        const auto cents = voice.pitchInputTimecents
+                         + (double) region.vibLfoToPitch * voice.vibLfo.level
+                         + (double) region.modLfoToPitch * voice.modLfo.level
+                         + (double) region.modEnvToPitch * voice.modEnv.level;
+
+        if (cents != b.pitchCents)
+        {
+            b.step = std::pow (2.0, cents / 1200.0) * voice.pitchOutputFactor;
+            b.pitchCents = cents;
+        }
+    }
 
     if (b.dynamicVolume)
         b.gain = decibelsToGain (voice.noteGainDB + (float) region.modLfoToVolume * 0.1f * voice.modLfo.level);
@@ -331,6 +346,8 @@ BatchVoice startBatchVoice (SynthVoice& voice)
     b.vibLfoLive = voice.vibLfo.delta != 0.0f && region.vibLfoToPitch != 0;
     b.step = std::pow (2.0, voice.pitchInputTimecents / 1200.0) * voice.pitchOutputFactor;
     b.gain = decibelsToGain (voice.noteGainDB);
+    b.cutoffCents = std::numeric_limits<float>::quiet_NaN();
+    b.pitchCents = std::numeric_limits<double>::quiet_NaN();
     return b;
 }
 } // namespace
