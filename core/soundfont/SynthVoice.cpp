@@ -97,6 +97,7 @@ struct BatchVoice
     double pitchCents;
 };
 
+#if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
 // Four voices side by side, one in each lane.
 using Doubles = double __attribute__ ((vector_size (32)));
 using Floats = float __attribute__ ((vector_size (16)));
@@ -223,6 +224,8 @@ __attribute__ ((target ("avx2,fma"))) void mixLanesWide (bool filtered, BatchVoi
         mixLanesBody<false> (lanes, laneCount, samples, left, right, count);
 }
 
+#endif
+
 // Without them the lanes would be split into pieces: one voice at a time is faster there.
 void mixLanesBaseline (bool, BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
 {
@@ -235,7 +238,11 @@ void mixLanesBaseline (bool, BatchVoice* const* lanes, int laneCount, const juce
 }
 
 // Settled when the library loads, so the audio thread never waits on a first-use guard.
+#if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
 const auto mixLanesFor = juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3() ? mixLanesWide : mixLanesBaseline;
+#else
+const auto mixLanesFor = mixLanesBaseline;
+#endif
 
 template <bool filtered>
 void mixLanes (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
