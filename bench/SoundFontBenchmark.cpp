@@ -20,6 +20,7 @@
 #include <functional>
 #include <ctime>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -454,14 +455,13 @@ std::vector<double> runFresh (const juce::StringArray& arguments, bool oneOpenMp
     command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
     command.addArray (arguments);
 
-    if (oneOpenMpThread)
-        setenv ("OMP_NUM_THREADS", "1", 1);
+    // This process itself runs with one OpenMP thread (see main); a child gets FluidSynth's default.
+    if (! oneOpenMpThread)
+        unsetenv ("OMP_NUM_THREADS");
 
     juce::ChildProcess child;
     const auto started = child.start (command, juce::ChildProcess::wantStdOut);
-
-    if (oneOpenMpThread)
-        unsetenv ("OMP_NUM_THREADS");
+    setenv ("OMP_NUM_THREADS", "1", 1);
 
     if (! started)
         return {};
@@ -514,6 +514,14 @@ int main (int argc, char** argv)
     if (argc == 4 && std::strcmp (argv[1], "--resident") == 0)
         return childResident (argv[2], std::atoi (argv[3]));
 
+    // FluidSynth's OpenMP threads wait for work by spinning, which would count against it in the
+    // race: the race runs in a copy of this program started with one OpenMP thread.
+    if (std::getenv ("OMP_NUM_THREADS") == nullptr)
+    {
+        setenv ("OMP_NUM_THREADS", "1", 1);
+        execv ("/proc/self/exe", argv);
+    }
+
     // Warm the page cache so that no load pays for the disk.
     juce::MemoryBlock warm;
     juce::File (fontPath).loadFileAsData (warm);
@@ -529,7 +537,7 @@ int main (int argc, char** argv)
     }
 
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
-    std::printf ("SoundFont: %s, %d Hz, blocks of %d frames, 64 voices, FluidSynth %s with reverb and chorus off on one core; processor time of the whole process, best of 3\n\n",
+    std::printf ("SoundFont: %s, %d Hz, blocks of %d frames, 64 voices, FluidSynth %s with reverb and chorus off on one core and one OpenMP thread; processor time of the whole process, best of 3\n\n",
                  fontPath, sampleRate, blockSize, fluid_version_str());
     std::printf ("| Piece | Audio | Ours, linear: real-time factor (mean voices) | FluidSynth, linear: real-time factor (mean voices) | Ours ÷ FluidSynth | FluidSynth, its default 4th-order interpolation |\n");
     std::printf ("|---|---|---|---|---|---|\n");

@@ -94,8 +94,8 @@ void CaptureEngine::prepare (double newSampleRate, int newBlockSize)
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
 
-    if ((int) ring.size() != ringCapacity)
-        ring.assign ((size_t) ringCapacity, 0.0f);
+    if (ring == nullptr)
+        ring.calloc ((size_t) ringCapacity);
 
     writeIndex.store (0);
     readIndex.store (0);
@@ -107,7 +107,7 @@ void CaptureEngine::arm()
         return;
 
     // Without running audio nothing would ever arrive: say so instead of arming for ever.
-    if (! (sampleRate > 0.0) || ring.empty())
+    if (! (sampleRate > 0.0) || ring == nullptr)
     {
         dispatchError (juce::String::fromUTF8 (u8"No audio is coming in — check your audio settings"));
         return;
@@ -266,8 +266,8 @@ void CaptureEngine::process (const juce::AudioBuffer<float>& buffer, bool playin
         const auto count = juce::jmin (space, numSamples);
         const auto first = juce::jmin (count, ringCapacity - write);
 
-        mixDown (ring.data() + write, buffer, 0, first);
-        mixDown (ring.data(), buffer, first, count - first);
+        mixDown (ring.get() + write, buffer, 0, first);
+        mixDown (ring.get(), buffer, first, count - first);
 
         auto next = write + count;
 
@@ -340,7 +340,7 @@ void CaptureEngine::drainRing()
             return;
 
         const auto first = juce::jmin (filled, ringCapacity - read);
-        const float* segments[] = { ring.data() + read, ring.data() };
+        const float* segments[] = { ring.get() + read, ring.get() };
         const int counts[] = { first, filled - first };
 
         for (int i = 0; i < 2; ++i)

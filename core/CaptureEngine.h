@@ -71,7 +71,9 @@ private:
 
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
-    std::vector<float> ring;
+    // Zeroed by the system as it is first written: an instance that never captures keeps none
+    // of its 6 MiB resident.
+    juce::HeapBlock<float> ring;
 
 public:
     double sampleRate = 0.0;

@@ -351,6 +351,11 @@ void PlaybackEngine::startSoundFontLoad (const juce::String& path)
 
     loaderStarted = true;
     soundFontPath = path;
+    deferredSoundFontPath.clear();
+
+    // The loader takes a weak reference when it is done; its shared anchor is made here, on this
+    // thread, so the two threads never both create it.
+    const juce::WeakReference<PlaybackEngine> anchor (this);
     startThread();
 }
 

@@ -59,6 +59,34 @@ void QuorvexEditor::paint (juce::Graphics& g)
         backgroundImageScale = scale;
     }
 
+    // The piano roll and the transport bar fill their outlines with opaque colours: the
+    // background is only needed at their rounded corners (the roll's top ones, the bar's bottom
+    // ones), and along a pixel of their edges for fractional scales.
+    const auto skipInside = [&g] (const juce::Component& c, bool roundedAtTop)
+    {
+        if (! c.isVisible())
+            return;
+
+        const auto r = c.getBounds().reduced (1);
+        const auto corner = 16;
+
+        if (r.getWidth() <= 2 * corner || r.getHeight() <= 2 * corner)
+            return;
+
+        auto body = r, cornerBand = r;
+
+        if (roundedAtTop)
+            cornerBand = body.removeFromTop (corner);
+        else
+            cornerBand = body.removeFromBottom (corner);
+
+        g.excludeClipRegion (body);
+        g.excludeClipRegion (cornerBand.reduced (corner, 0));
+    };
+
+    skipInside (pianoRoll, true);
+    skipInside (transportBar, false);
+
     // One image pixel to each device pixel, so the copy needs no resampling.
     g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / scale));
 }

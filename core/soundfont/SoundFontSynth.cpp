@@ -326,9 +326,23 @@ void SoundFontSynth::renderFloat (float* output, int sampleCount)
     const auto floats = (size_t) sampleCount * (outputMode == mono ? 1 : 2);
     std::fill (output, output + floats, 0.0f);
 
+    // In pool order, several at once.
+    SynthVoice* sounding[64];
+    int count = 0;
+
     for (auto& v : voices)
-        if (v.isPlaying())
-            renderVoice (*this, v, output, sampleCount);
+    {
+        if (! v.isPlaying())
+            continue;
+
+        sounding[count++] = &v;
+
+        if (count == (int) std::size (sounding))
+            renderVoices (*this, sounding, std::exchange (count, 0), output, sampleCount);
+    }
+
+    if (count > 0)
+        renderVoices (*this, sounding, count, output, sampleCount);
 }
 
 } // namespace qx

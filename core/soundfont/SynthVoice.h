@@ -35,4 +35,7 @@ struct SynthVoice
     the voice when it ends. Audio thread only. */
 void renderVoice (const SoundFontSynth& synth, SynthVoice& voice, float* output, int sampleCount);
 
+/** Adds several voices at once, as renderVoice adds each; frees those that end. */
+void renderVoices (const SoundFontSynth& synth, SynthVoice* const* voices, int voiceCount, float* output, int sampleCount);
+
 } // namespace qx

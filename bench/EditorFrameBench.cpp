@@ -1,0 +1,135 @@
+// What watching the preview costs: the processor time of the whole program while the editor
+// shows a 10,000-note piano result and follows the playing preview (the piano roll's 16 ms and
+// the transport bar's 17 ms timers, on a real window of the private X display), beside a bare
+// JUCE window of the same size doing nothing, at 560×540 and 1600×1200 and at a desktop scale
+// of 2. The preview's blocks go through the processor in real time, as the standalone program's
+// audio callback would send them (a small sine SoundFont, so that the figure is the window's).
+
+#include "editor/EditorFixture.h"
+#include "support/MidiFiles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+double processSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+/** A two-handed piano result of 10,000 notes, about twenty a second. */
+bool writePianoResult (const juce::File& file)
+{
+    std::vector<qx::test::TestNote> notes;
+
+    for (int i = 0; notes.size() < 10000; ++i)
+    {
+        const auto beat = i * 0.25;
+        const auto root = 48 + (i / 16) % 6 * 2;
+
+        if (i % 4 == 0)
+            for (const auto k : { 0, 4, 7 })
+                notes.push_back ({ beat, 0.9, root + k, 60 + (i * 5) % 40 });
+
+        for (int r = 0; r < 4; ++r)
+            notes.push_back ({ beat + r * 0.0625, 0.12, root + 12 + (i * 3 + r * 5) % 19, 50 + (i * 11 + r * 17) % 77 });
+    }
+
+    return qx::test::writeMidiFile (file, notes);
+}
+
+/** The share of one core the program used while the message loop ran for the given time;
+    between messages, the preview's blocks that real time asks for. */
+template <typename Blocks>
+double coreShareWhile (double seconds, Blocks blocks)
+{
+    const auto cpu = processSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    double elapsed = 0.0;
+    long sent = 0;
+
+    while (elapsed < seconds)
+    {
+        // As the program's own message loop: asleep until the next message (a timer's tick).
+        juce::dispatchNextMessageOnSystemQueue (false);
+        elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const auto due = (long) (elapsed * 48000.0 / 512.0);
+        blocks ((int) (due - sent));
+        sent = due;
+    }
+
+    return 100.0 * (processSeconds() - cpu) / elapsed;
+}
+
+struct Watching : qx::test::EditorFixture
+{
+    void TestBody() override {}
+
+    /** The share while the preview plays with the editor at this size. */
+    double measure (int width, int height, double seconds)
+    {
+        editor->setSize (width, height);
+        window->pump();
+        processor->playback.seek (0.0);
+        processor->playback.play();
+        const auto share = coreShareWhile (seconds, [this] (int n) { renderBlocks (n); });
+        processor->playback.stop();
+        return share;
+    }
+};
+
+double bareWindow (int width, int height, double seconds)
+{
+    qx::test::UiWindow window (width, height);
+    window.pump();
+    return coreShareWhile (seconds, [] (int) {});
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const auto seconds = argc > 1 ? juce::String (argv[1]).getDoubleValue() : 5.0;
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    std::printf ("Share of one core used by the whole program over %.0f s (processor time ÷ wall time)\n\n", seconds);
+    std::printf ("| Window | Desktop scale | Bare JUCE window, idle | Editor following the playing preview | Editor ÷ bare window |\n|---|---|---|---|---|\n");
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+
+        Watching watching;
+        watching.SetUp();
+        watching.storeSignIn();
+        watching.openEditor();
+
+        const auto result = watching.workFolder.getChildFile ("piano.mid");
+        writePianoResult (result);
+        watching.processor->session.resultMidiPath = result.getFullPathName();
+        watching.processor->session.options.appName = "pianomorv";
+        watching.enterState (qx::TranscriptionSession::State::done);
+
+        for (const auto& [w, h] : { std::pair { 560, 540 }, std::pair { 1600, 1200 } })
+        {
+            const auto bare = bareWindow (w, h, seconds);
+            const auto editor = watching.measure (w, h, seconds);
+            std::printf ("| %d×%d | %.0f | %.1f %% | %.1f %% | %.1f |\n", w, h, (double) scale, bare, editor, editor / bare);
+        }
+
+        watching.TearDown();
+    }
+
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    return ::testing::UnitTest::GetInstance()->failed_test_count() > 0 ? 1 : 0;
+}
