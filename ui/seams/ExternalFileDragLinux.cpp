@@ -1,16 +1,189 @@
+// The framework's X types (its window system, display and atoms) are needed here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "ui/seams/ExternalFileDrag.h"
+
+#include "core/SafeFileWrite.h"
+#include "ui/DragHandCursor.h"
+
+#include <X11/Xlibint.h>
+
+#include <atomic>
 
 namespace qx
 {
 
-void startPlatformFileDrag (const juce::File& file, juce::Component& source, std::function<void()> onFinished)
+namespace
 {
+/*  JUCE 7's X11 drag source has three faults that this file works around:
+    - it counts a drop as possible only when the target answers XdndActionCopy or
+      XdndActionPrivate, while every window it makes offers Move first in its XdndActionList; a
+      Qt 5 target reads that list and answers XdndActionMove, and the drop ends in XdndLeave;
+    - each drag adds its type to the window's list again, so the XdndTypeList and XdndEnter of
+      the n-th drag from one window offer "text/uri-list" n times;
+    - that drag state, and a flag it may leave set when a target never answered, lives with
+      the window it started from, the editor's.
+    So each drag runs from a small window of its own, made for it and removed once the drag has
+    ended, which offers Copy alone; and a target's Move is read as a Copy of a copy of the file
+    made for the drag, so whatever the target moves is never the job's own file. */
+
+std::atomic<unsigned long> moveReadAsCopyFor { 0 }; // the drag window whose Move answers count as Copy
+Atom xdndStatus = 0, xdndActionMove = 0, xdndActionCopy = 0;
+Bool (*framesWireToEvent) (Display*, XEvent*, xEvent*) = nullptr;
+Display* hookedDisplay = nullptr;
+
+// Runs inside Xlib's event reading with the display locked: it may call no Xlib function.
+Bool readMoveStatusAsCopy (Display* display, XEvent* event, xEvent* wire)
+{
+    const auto result = framesWireToEvent (display, event, wire);
+
+    if (event->type == ClientMessage && event->xclient.message_type == xdndStatus && event->xclient.format == 32
+        && event->xclient.window == moveReadAsCopyFor.load() && (Atom) event->xclient.data.l[4] == xdndActionMove)
+        event->xclient.data.l[4] = (long) xdndActionCopy;
+
+    return result;
+}
+
+void hookStatusAnswers (Display* display)
+{
+    if (display == nullptr || display == hookedDisplay)
+        return;
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    xdndStatus = XInternAtom (display, "XdndStatus", False);
+    xdndActionMove = XInternAtom (display, "XdndActionMove", False);
+    xdndActionCopy = XInternAtom (display, "XdndActionCopy", False);
+    framesWireToEvent = XESetWireToEvent (display, ClientMessage, readMoveStatusAsCopy);
+    hookedDisplay = display;
+}
+
+/** The window one drag runs from: one pixel, far off the screen, never focused. */
+struct DragSourceWindow final : juce::Component
+{
+    DragSourceWindow()
+    {
+        setOpaque (true);
+        setBounds (-16000, -16000, 1, 1);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics&) override {}
+
+    ::Window handle() const
+    {
+        auto* peer = getPeer();
+        return peer != nullptr ? (::Window) peer->getNativeHandle() : 0;
+    }
+};
+
+/** The drag windows: the one of the drag now running, and one whose drop a target may still be
+    reading. Removed with the framework's windows at shutdown. */
+class DragSourceWindows final : private juce::DeletedAtShutdown
+{
+public:
+    static DragSourceWindows& get()
+    {
+        static DragSourceWindows* instance = new DragSourceWindows();
+        return *instance;
+    }
+
+    DragSourceWindow& startNew()
+    {
+        // A drop whose target never said it had finished: it has had its time.
+        previous = std::move (current);
+        current = std::make_unique<DragSourceWindow>();
+        return *current;
+    }
+
+    void ended (DragSourceWindow* window)
+    {
+        // Not from inside the framework's drag code that calls back: it belongs to the window.
+        juce::MessageManager::callAsync ([this, window]
+                                         {
+                                             if (current.get() == window)
+                                                 current.reset();
+                                             else if (previous.get() == window)
+                                                 previous.reset();
+                                         });
+    }
+
+private:
+    DragSourceWindows() = default;
+
+    std::unique_ptr<DragSourceWindow> current, previous;
+};
+
+void offerCopyOnly (Display* display, ::Window window)
+{
+    const Atom copy = xdndActionCopy;
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XChangeProperty (display, window, XInternAtom (display, "XdndActionList", False), XA_ATOM, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (&copy), 1);
+}
+
+void grabFromTheDragWindowAlone (Display* display, ::Window window)
+{
+    // The framework's grab reports the pointer to its other windows while it is over them, so a
+    // release over the editor would never reach the drag window and its grab would stay.
+    const auto scale = juce::jmax (1.0, juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
+                                            ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale
+                                            : 1.0);
+    const auto size = juce::roundToInt (16.0 * scale);
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    const auto cursor = windowSystem->createCustomMouseCursorInfo (dragHandCursorImage().rescaled (size, size),
+                                                                   { juce::roundToInt (8.0 * scale), juce::roundToInt (7.0 * scale) });
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XGrabPointer (display, window, False, (unsigned int) (Button1MotionMask | ButtonReleaseMask), GrabModeAsync,
+                  GrabModeAsync, 0, cursor, CurrentTime);
+    XFlush (display);
+}
+} // namespace
+
+void startPlatformFileDrag (const juce::File& file, juce::Component&, std::function<void()> onFinished)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return;
+
+    hookStatusAnswers (display);
+
+    // Without its copy the file itself is offered, and a target's Move is refused as before.
+    juce::MemoryBlock bytes;
+    const auto copy = dragCopyFor (file);
+    const auto copied = file.loadFileAsData (bytes) && copy.getParentDirectory().createDirectory()
+                        && writeFileSafely (copy, bytes);
+
+    auto& windows = DragSourceWindows::get();
+    auto& window = windows.startNew();
+    const auto handle = window.handle();
+    offerCopyOnly (display, handle);
+
+    const auto onEnded = [&windows, w = &window, handle, onFinished = std::move (onFinished)]
+    {
+        auto expected = (unsigned long) handle;
+        moveReadAsCopyFor.compare_exchange_strong (expected, 0);
+        windows.ended (w);
+
+        if (onFinished)
+            onFinished();
+    };
+
     // JUCE's X11 drag writes "file://" in front of a plain path without escaping it, so a name
     // with a space, "%", a parenthesis or a non-ASCII letter reaches the drop target broken; a
     // text that already is a URI it offers as it stands. The drag itself runs on through the
     // window's X events after this returns.
-    juce::DragAndDropContainer::performExternalDragDropOfFiles ({ fileUriFor (file) }, false, &source,
-                                                                std::move (onFinished));
+    if (! juce::DragAndDropContainer::performExternalDragDropOfFiles ({ fileUriFor (copied ? copy : file) }, false, &window, onEnded))
+    {
+        windows.ended (&window);
+        return;
+    }
+
+    if (copied)
+        moveReadAsCopyFor = handle;
+
+    grabFromTheDragWindowAlone (display, handle);
 }
 
 } // namespace qx
