@@ -3,7 +3,8 @@
 // text/uri-list and writes what it receives to a log file. In copy mode (the default) it accepts
 // a copy, as GTK programs do; in move mode it answers XdndActionMove whatever the source asks,
 // as Qt 5 programs do, and then moves each dropped file into a "moved" folder beside the log,
-// as a file manager's move would.
+// as a file manager's move would. In hold mode it accepts a copy and takes the drop but never
+// sends XdndFinished, and goes on logging what the source sends after the drop.
 //   ready              the window is mapped and drag-aware
 //   enter <types>      a drag came in, with the types its XdndEnter names
 //   typelist <types>   the source window's XdndTypeList
@@ -13,8 +14,9 @@
 //   path <path>        the same line as a local path, decoded by GLib as GTK programs do
 //   bad-uri <line>     a line that GLib refuses as a file URI
 //   moved <path>       move mode: the file was moved away from that path
+//   dropped            hold mode: the drop was taken, and no XdndFinished sent
 //   done               the drop was taken and XdndFinished sent
-// usage: xdnd-drop-target <log file> <x> <y> <width> <height> [seconds to live] [copy|move]
+// usage: xdnd-drop-target <log file> <x> <y> <width> <height> [seconds to live] [copy|move|hold]
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -124,6 +126,7 @@ int main (int argc, char** argv)
     const auto width = (unsigned) std::atoi (argv[4]), height = (unsigned) std::atoi (argv[5]);
     const auto deadline = std::time (nullptr) + (argc > 6 ? std::atoi (argv[6]) : 60);
     const bool moves = argc > 7 && std::strcmp (argv[7], "move") == 0;
+    const bool holds = argc > 7 && std::strcmp (argv[7], "hold") == 0;
 
     std::string moveTo;
     if (moves)
@@ -290,6 +293,13 @@ int main (int argc, char** argv)
                 }
 
                 reportUriList (text, moveTo);
+            }
+
+            if (holds)
+            {
+                // A target that never says it has finished: it stays, and logs what comes after.
+                note ("dropped");
+                continue;
             }
 
             sendToSource (xdndFinished, 1, (long) answer, 0, 0);

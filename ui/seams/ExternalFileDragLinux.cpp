@@ -8,7 +8,9 @@
 
 #include <X11/Xlibint.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace qx
 {
@@ -21,8 +23,10 @@ namespace
       Qt 5 target reads that list and answers XdndActionMove, and the drop ends in XdndLeave;
     - each drag adds its type to the window's list again, so the XdndTypeList and XdndEnter of
       the n-th drag from one window offer "text/uri-list" n times;
-    - that drag state, and a flag it may leave set when a target never answered, lives with
-      the window it started from, the editor's.
+    - that drag state lives with the window the drag started from, the editor's: after a drop
+      whose target never sent XdndFinished it goes on dragging, sends XDND messages from the
+      editor's window to whatever is under the pointer whenever it moves over the editor, and
+      refuses every later drag.
     So each drag runs from a small window of its own, made for it and removed once the drag has
     ended, which offers Copy alone; and a target's Move is read as a Copy of a copy of the file
     made for the drag, so whatever the target moves is never the job's own file. */
@@ -77,41 +81,48 @@ struct DragSourceWindow final : juce::Component
     }
 };
 
-/** The drag windows: the one of the drag now running, and one whose drop a target may still be
-    reading. Removed with the framework's windows at shutdown. */
+/** The drag windows, each kept until its drag has ended: a target reads the source window of a
+    drop until it says it has finished, and one that never does keeps its window for good rather
+    than meet a window that has gone. Removed with the framework's windows at shutdown. */
 class DragSourceWindows final : private juce::DeletedAtShutdown
 {
 public:
     static DragSourceWindows& get()
     {
-        static DragSourceWindows* instance = new DragSourceWindows();
+        // Made again when a host starts the framework anew after shutting it down.
+        if (instance == nullptr)
+            instance = new DragSourceWindows();
+
         return *instance;
     }
 
+    ~DragSourceWindows() override { instance = nullptr; }
+
     DragSourceWindow& startNew()
     {
-        // A drop whose target never said it had finished: it has had its time.
-        previous = std::move (current);
-        current = std::make_unique<DragSourceWindow>();
-        return *current;
+        windows.push_back (std::make_unique<DragSourceWindow>());
+        return *windows.back();
     }
 
     void ended (DragSourceWindow* window)
     {
         // Not from inside the framework's drag code that calls back: it belongs to the window.
-        juce::MessageManager::callAsync ([this, window]
+        juce::MessageManager::callAsync ([window]
                                          {
-                                             if (current.get() == window)
-                                                 current.reset();
-                                             else if (previous.get() == window)
-                                                 previous.reset();
+                                             if (instance == nullptr)
+                                                 return;
+
+                                             auto& windows = instance->windows;
+                                             windows.erase (std::remove_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.get() == window; }),
+                                                            windows.end());
                                          });
     }
 
 private:
     DragSourceWindows() = default;
 
-    std::unique_ptr<DragSourceWindow> current, previous;
+    static inline DragSourceWindows* instance = nullptr;
+    std::vector<std::unique_ptr<DragSourceWindow>> windows;
 };
 
 void offerCopyOnly (Display* display, ::Window window)
@@ -160,11 +171,11 @@ void startPlatformFileDrag (const juce::File& file, juce::Component&, std::funct
     const auto handle = window.handle();
     offerCopyOnly (display, handle);
 
-    const auto onEnded = [&windows, w = &window, handle, onFinished = std::move (onFinished)]
+    const auto onEnded = [w = &window, handle, onFinished = std::move (onFinished)]
     {
         auto expected = (unsigned long) handle;
         moveReadAsCopyFor.compare_exchange_strong (expected, 0);
-        windows.ended (w);
+        DragSourceWindows::get().ended (w);
 
         if (onFinished)
             onFinished();

@@ -272,8 +272,9 @@ struct DropTargetProcess
 const juce::Rectangle<int> targetArea (1060, 300, 200, 200);
 
 /** Presses on the card, drags over the other program's window until it has been asked for a
-    drop, and releases there; then waits for the target to have taken the drop. */
-::testing::AssertionResult dragCardInto (DragOutCardComponent& card, const DropTargetProcess& target)
+    drop, and releases there; then waits for the target to have taken the drop (its line "done",
+    or another one given). */
+::testing::AssertionResult dragCardInto (DragOutCardComponent& card, const DropTargetProcess& target, const char* landed = "done")
 {
     if (! target.started || ! runMessageLoopUntil ([&] { return target.hasLineStartingWith ("ready"); }, 10000))
         return ::testing::AssertionFailure() << "the drop target did not start";
@@ -313,7 +314,7 @@ const juce::Rectangle<int> targetArea (1060, 300, 200, 200);
         return ::testing::AssertionFailure() << target.lines().joinIntoString ("\n");
 
     pointer.button (false);
-    if (! runMessageLoopUntil ([&] { return target.hasLineStartingWith ("done"); }, 10000))
+    if (! runMessageLoopUntil ([&] { return target.hasLineStartingWith (landed); }, 10000))
         return ::testing::AssertionFailure() << "the drop never landed:\n" << target.lines().joinIntoString ("\n");
 
     return ::testing::AssertionSuccess();
@@ -397,5 +398,41 @@ TEST (DragOutCardComponent, RealDragsLandInATargetThatAnswersMoveAndTheJobKeepsI
         EXPECT_EQ (song.loadFileAsString(), original);
         runMessageLoopUntil ([&] { return ! card.isMouseButtonDown(); }, 2000);
     }
+}
+TEST (DragOutCardComponent, ADropThatIsNeverFinishedLeavesNoDragBehind)
+{
+   #if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "JUCE's X11 drag cursor trips the undefined-behaviour sanitizer";
+   #endif
+    ASSERT_TRUE (hasDisplay());
+
+    ResultFolder files;
+    const auto song = files.song ("Late take-piano.mid", { { 0.0, 1.0, 60 } });
+
+    DragOutCardComponent card;
+    card.setMidiFile (song, "pianomorv");
+    UiWindow window (card, 200, 74);
+    window.root().setTopLeftPosition (1060, 620);
+    window.pump();
+
+    {
+        const DropTargetProcess holding (files.file ("holding.log"), targetArea, "hold");
+        ASSERT_TRUE (dragCardInto (card, holding, "dropped"));
+        const auto linesAtDrop = holding.lines().size();
+
+        // Moving over the window afterwards is no drag: the target hears nothing more of it.
+        FakePointer pointer;
+        for (int step = 0; step < 10; ++step)
+        {
+            pointer.moveTo (card.getScreenBounds().getCentre() + juce::Point<int> (step * 4, 0));
+            runMessageLoopFor (20);
+        }
+
+        EXPECT_EQ (holding.lines().size(), linesAtDrop) << holding.lines().joinIntoString ("\n");
+    }
+
+    // And the next drag starts and lands.
+    const DropTargetProcess target (files.file ("drop-target.log"), targetArea);
+    EXPECT_TRUE (dragCardInto (card, target));
 }
 #endif
