@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/CaptureEngine.h"
@@ -51,6 +53,11 @@ public:
 
     /** Asks the service for the current app version unless an answer is pending or known. */
     void startVersionCheck();
+
+    /** Set before start-up by code that only the standalone program links (its wrapper's window
+        lies outside this library); called on the message thread each time the standalone
+        wrapper opens the editor. */
+    static inline std::function<void()> onStandaloneEditorCreated;
 
     //==============================================================================
     // Public to the editor, which reads and writes them directly.
