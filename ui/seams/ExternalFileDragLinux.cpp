@@ -112,9 +112,9 @@ public:
                                              if (instance == nullptr)
                                                  return;
 
-                                             auto& windows = instance->windows;
-                                             windows.erase (std::remove_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.get() == window; }),
-                                                            windows.end());
+                                             auto& kept = instance->windows;
+                                             kept.erase (std::remove_if (kept.begin(), kept.end(), [window] (const auto& w) { return w.get() == window; }),
+                                                         kept.end());
                                          });
     }
 
