@@ -33,13 +33,12 @@ namespace
 
 std::atomic<unsigned long> moveReadAsCopyFor { 0 }; // the drag window whose Move answers count as Copy
 Atom xdndStatus = 0, xdndActionMove = 0, xdndActionCopy = 0;
-Bool (*framesWireToEvent) (Display*, XEvent*, xEvent*) = nullptr;
-Display* hookedDisplay = nullptr;
+Bool (*previousWireToEvent) (Display*, XEvent*, xEvent*) = nullptr;
 
 // Runs inside Xlib's event reading with the display locked: it may call no Xlib function.
 Bool readMoveStatusAsCopy (Display* display, XEvent* event, xEvent* wire)
 {
-    const auto result = framesWireToEvent (display, event, wire);
+    const auto result = previousWireToEvent (display, event, wire);
 
     if (event->type == ClientMessage && event->xclient.message_type == xdndStatus && event->xclient.format == 32
         && event->xclient.window == moveReadAsCopyFor.load() && (Atom) event->xclient.data.l[4] == xdndActionMove)
@@ -50,15 +49,14 @@ Bool readMoveStatusAsCopy (Display* display, XEvent* event, xEvent* wire)
 
 void hookStatusAnswers (Display* display)
 {
-    if (display == nullptr || display == hookedDisplay)
-        return;
-
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     xdndStatus = XInternAtom (display, "XdndStatus", False);
     xdndActionMove = XInternAtom (display, "XdndActionMove", False);
     xdndActionCopy = XInternAtom (display, "XdndActionCopy", False);
-    framesWireToEvent = XESetWireToEvent (display, ClientMessage, readMoveStatusAsCopy);
-    hookedDisplay = display;
+
+    // Once per connection: a host may start the framework, and so its connection, anew.
+    if (const auto previous = XESetWireToEvent (display, ClientMessage, readMoveStatusAsCopy); previous != readMoveStatusAsCopy)
+        previousWireToEvent = previous;
 }
 
 /** The window one drag runs from: one pixel, far off the screen, never focused. */
@@ -137,18 +135,23 @@ void grabFromTheDragWindowAlone (Display* display, ::Window window)
 {
     // The framework's grab reports the pointer to its other windows while it is over them, so a
     // release over the editor would never reach the drag window and its grab would stay.
-    const auto scale = juce::jmax (1.0, juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
-                                            ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale
-                                            : 1.0);
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto scale = juce::jmax (1.0, primary != nullptr ? primary->scale : 1.0);
     const auto size = juce::roundToInt (16.0 * scale);
     auto* windowSystem = juce::XWindowSystem::getInstance();
     const auto cursor = windowSystem->createCustomMouseCursorInfo (dragHandCursorImage().rescaled (size, size),
                                                                    { juce::roundToInt (8.0 * scale), juce::roundToInt (7.0 * scale) });
 
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    XGrabPointer (display, window, False, (unsigned int) (Button1MotionMask | ButtonReleaseMask), GrabModeAsync,
-                  GrabModeAsync, 0, cursor, CurrentTime);
-    XFlush (display);
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XGrabPointer (display, window, False, (unsigned int) (Button1MotionMask | ButtonReleaseMask), GrabModeAsync,
+                      GrabModeAsync, 0, cursor, CurrentTime);
+        XFlush (display);
+    }
+
+    // The grab keeps the cursor for as long as it lasts.
+    if (cursor != 0)
+        windowSystem->deleteMouseCursor (cursor);
 }
 } // namespace
 
