@@ -227,6 +227,9 @@ private:
         {
             triedSort[bold ? 1 : 0] = true;
             auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif"));
+            if (pattern == nullptr)
+                return nullptr;
+
             FcPatternAddInteger (pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
             FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
             FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
