@@ -65,7 +65,8 @@ struct DragSourceWindow final : juce::Component
     DragSourceWindow()
     {
         setOpaque (true);
-        setBounds (-16000, -16000, 1, 1);
+        // Within the 16-bit coordinates of X at any desktop scale up to 4.
+        setBounds (-8000, -8000, 1, 1);
         addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
         setVisible (true);
     }
