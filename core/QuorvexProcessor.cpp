@@ -108,6 +108,10 @@ void QuorvexProcessor::configureForWrapper()
 juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
 {
     configureForWrapper();
+
+    if (wrapperType == wrapperType_Standalone && onStandaloneEditorCreated)
+        onStandaloneEditorCreated();
+
     return new QuorvexEditor (*this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/CaptureEngine.h"
@@ -59,6 +61,11 @@ public:
     /** Cancels every request of the client and ends every wait for an answer, the window's and
         the version check's: a cancelled request never answers. */
     void cancelAllRequests();
+
+    /** Set before start-up by code that only the standalone program links (its wrapper's window
+        lies outside this library); called on the message thread each time the standalone
+        wrapper opens the editor. */
+    static inline std::function<void()> onStandaloneEditorCreated;
 
     //==============================================================================
     // Public to the editor, which reads and writes them directly.

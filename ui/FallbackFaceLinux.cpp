@@ -174,7 +174,8 @@ private:
     float scale = 1.0f;
     juce::CriticalSection lock;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileTypeface)
+    // Kept by the brand faces until exit, after the leak detector itself has gone.
+    JUCE_DECLARE_NON_COPYABLE (FileTypeface)
 };
 
 /** fontconfig's fallback order for sans-serif text, read once per weight, and the faces made
@@ -226,6 +227,9 @@ private:
         {
             triedSort[bold ? 1 : 0] = true;
             auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif"));
+            if (pattern == nullptr)
+                return nullptr;
+
             FcPatternAddInteger (pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
             FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
             FcConfigSubstitute (nullptr, pattern, FcMatchPattern);

@@ -1,14 +1,22 @@
 // A drop target for the external drag tests, in a process of its own and without JUCE: a plain
 // Xlib window that takes part in XDND (version 5) as a file manager or a host would, accepts a
-// copy of a text/uri-list and writes what it receives to a log file:
+// text/uri-list and writes what it receives to a log file. In copy mode (the default) it accepts
+// a copy, as GTK programs do; in move mode it answers XdndActionMove whatever the source asks,
+// as Qt 5 programs do, and then moves each dropped file into a "moved" folder beside the log,
+// as a file manager's move would. In hold mode it accepts a copy and takes the drop but never
+// sends XdndFinished, and goes on logging what the source sends after the drop.
 //   ready              the window is mapped and drag-aware
-//   enter <types>      a drag came in, with the types it offers
+//   enter <types>      a drag came in, with the types its XdndEnter names
+//   typelist <types>   the source window's XdndTypeList
+//   actions <actions>  the source window's XdndActionList
 //   position <action>  the source moved over the window, asking for this action
 //   uri <line>         one line of the dropped text/uri-list, as it came
 //   path <path>        the same line as a local path, decoded by GLib as GTK programs do
 //   bad-uri <line>     a line that GLib refuses as a file URI
+//   moved <path>       move mode: the file was moved away from that path
+//   dropped            hold mode: the drop was taken, and no XdndFinished sent
 //   done               the drop was taken and XdndFinished sent
-// usage: xdnd-drop-target <log file> <x> <y> <width> <height> [seconds to live]
+// usage: xdnd-drop-target <log file> <x> <y> <width> <height> [seconds to live] [copy|move|hold]
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,6 +28,7 @@
 #include <ctime>
 #include <string>
 #include <sys/select.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -43,7 +52,37 @@ std::string atomName (Display* display, Atom atom)
     return result;
 }
 
-void reportUriList (const std::string& text)
+std::string atomList (Display* display, Window window, Atom property)
+{
+    std::string names;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+
+    if (XGetWindowProperty (display, window, property, 0, 64, False, XA_ATOM, &actual, &format, &count, &left, &data) == Success
+        && data != nullptr)
+    {
+        for (unsigned long i = 0; i < count; ++i)
+            names += " " + atomName (display, reinterpret_cast<Atom*> (data)[i]);
+        XFree (data);
+    }
+
+    return names;
+}
+
+void moveAway (const std::string& path, const std::string& folder)
+{
+    mkdir (folder.c_str(), 0700);
+    gchar* name = g_path_get_basename (path.c_str());
+    const auto target = folder + "/" + name;
+    g_free (name);
+
+    if (std::rename (path.c_str(), target.c_str()) == 0)
+        note ("moved " + path);
+}
+
+void reportUriList (const std::string& text, const std::string& moveTo)
 {
     gchar** uris = g_uri_list_extract_uris (text.c_str());
 
@@ -56,6 +95,8 @@ void reportUriList (const std::string& text)
         if (path != nullptr)
         {
             note (std::string ("path ") + path);
+            if (! moveTo.empty())
+                moveAway (path, moveTo);
             g_free (path);
         }
         else
@@ -84,6 +125,16 @@ int main (int argc, char** argv)
     const int x = std::atoi (argv[2]), y = std::atoi (argv[3]);
     const auto width = (unsigned) std::atoi (argv[4]), height = (unsigned) std::atoi (argv[5]);
     const auto deadline = std::time (nullptr) + (argc > 6 ? std::atoi (argv[6]) : 60);
+    const bool moves = argc > 7 && std::strcmp (argv[7], "move") == 0;
+    const bool holds = argc > 7 && std::strcmp (argv[7], "hold") == 0;
+
+    std::string moveTo;
+    if (moves)
+    {
+        gchar* folder = g_path_get_dirname (argv[1]);
+        moveTo = std::string (folder) + "/moved";
+        g_free (folder);
+    }
 
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -108,6 +159,9 @@ int main (int argc, char** argv)
     const auto xdndSelection = XInternAtom (display, "XdndSelection", False);
     const auto xdndTypeList = XInternAtom (display, "XdndTypeList", False);
     const auto xdndActionCopy = XInternAtom (display, "XdndActionCopy", False);
+    const auto xdndActionMove = XInternAtom (display, "XdndActionMove", False);
+    const auto xdndActionList = XInternAtom (display, "XdndActionList", False);
+    const auto answer = moves ? xdndActionMove : xdndActionCopy;
     const auto uriList = XInternAtom (display, "text/uri-list", False);
     const auto dropProperty = XInternAtom (display, "XDND_DROP_DATA", False);
 
@@ -190,13 +244,15 @@ int main (int argc, char** argv)
             }
 
             note ("enter" + types);
+            note ("typelist" + atomList (display, source, xdndTypeList));
+            note ("actions" + atomList (display, source, xdndActionList));
         }
         else if (event.type == ClientMessage && event.xclient.message_type == xdndPosition)
         {
             source = (Window) event.xclient.data.l[0];
             note ("position " + atomName (display, (Atom) event.xclient.data.l[4]));
-            // Accept a copy, and keep sending positions.
-            sendToSource (xdndStatus, offersUriList ? 3 : 2, 0, 0, offersUriList ? (long) xdndActionCopy : (long) None);
+            // Accept, and keep sending positions.
+            sendToSource (xdndStatus, offersUriList ? 3 : 2, 0, 0, offersUriList ? (long) answer : (long) None);
         }
         else if (event.type == ClientMessage && event.xclient.message_type == xdndLeave)
         {
@@ -236,10 +292,17 @@ int main (int argc, char** argv)
                         break;
                 }
 
-                reportUriList (text);
+                reportUriList (text, moveTo);
             }
 
-            sendToSource (xdndFinished, 1, (long) xdndActionCopy, 0, 0);
+            if (holds)
+            {
+                // A target that never says it has finished: it stays, and logs what comes after.
+                note ("dropped");
+                continue;
+            }
+
+            sendToSource (xdndFinished, 1, (long) answer, 0, 0);
             note ("done");
             break;
         }

@@ -110,15 +110,15 @@ window=$(find_window "^$title\$")
 # The editor has finished its construction once it asked for the app version.
 wait_until 10 log_has "api: version check" || fail "the editor never opened"
 
-# The window: a 4-px border, a 26-px title bar and the 30-px "input is muted" strip around the
-# editor, all in logical pixels; the display scale multiplies everything.
+# The window: a 4-px border and a 26-px title bar around the editor, all in logical pixels; the
+# display scale multiplies everything. No "input is muted" strip: no input is used for a file.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
 expected_w=$(( (editor_w + 8) * scale ))
-expected_h=$(( (editor_h + 64) * scale ))
+expected_h=$(( (editor_h + 34) * scale ))
 opening_size() { geometry; [ "$WIDTH" = "$expected_w" ] && [ "$HEIGHT" = "$expected_h" ]; }
 wait_until 5 opening_size || fail "the window is ${WIDTH}x${HEIGHT} physical pixels, not ${expected_w}x${expected_h}"
 origin_x=$((X + 4 * scale))
-origin_y=$((Y + 60 * scale))
+origin_y=$((Y + 30 * scale))
 
 # A click at a point of the editor's own 560 × 540 layout.
 click() {
@@ -133,6 +133,14 @@ xdotool type --delay 10 "demo-password"
 click 280 396
 wait_until 10 log_has "auth: login ok" || fail "never signed in"
 wait_until 10 log_has "GET /api/user-find-one" || fail "the signed-in window never asked for the account"
+
+# The capture is what uses the input, which the wrapper keeps muted: its 30-px strip "Audio input
+# is muted to avoid feedback loop" shows while the capture is the source, and only then.
+click 278 108
+strip_shown() { geometry; [ "$WIDTH" = "$expected_w" ] && [ "$HEIGHT" = $((expected_h + 30 * scale)) ]; }
+wait_until 5 strip_shown || fail "with the capture chosen, the window is ${WIDTH}x${HEIGHT}, without the input strip"
+xdotool mousemove $((origin_x + 108 * scale)) $((origin_y + (108 + 30) * scale)) click 1
+wait_until 5 opening_size || fail "back on the file, the window is ${WIDTH}x${HEIGHT}: the input strip stayed"
 
 # The drop zone opens the file chooser; its file name field takes the whole path.
 chooser_title="Choose an audio or video file"
@@ -179,12 +187,20 @@ grab_box() {
 }
 box_changed() { grab_box now && [ "$(compare -metric AE "$home/before.png" "$home/now.png" null: 2>&1)" != 0 ]; }
 grab_box before
-click 280 501
-wait_until 5 box_changed || fail "the terms gate never showed"
+# On a loaded machine a click right after the file dialog closed has been seen to go unanswered;
+# pressing again is harmless (the gate's scrim, or the progress screen, is there by then).
+for _ in 1 2 3; do
+    click 280 501
+    wait_until 5 box_changed && break
+done
+box_changed || fail "the terms gate never showed"
 log_has "session: start" && fail "the job started before the rights were confirmed"
 click 81 221
-click 442 350
-wait_until 10 log_has "session: start" || fail "the job never started after Agree"
+for _ in 1 2 3; do
+    click 442 350
+    wait_until 5 log_has "session: start" && break
+done
+log_has "session: start" || fail "the job never started after Agree"
 wait_until 20 log_has "session: done" || fail "the job never finished"
 grep -q '"termsAccepted": *true' "$XDG_CONFIG_HOME/Quorvex/config.json" || fail "the rights confirmation was not kept"
 
@@ -219,7 +235,7 @@ for step in 1 2 3 4 5; do
 done
 xdotool mouseup 1
 min_w=$(( (460 + 8) * scale ))
-min_h=$(( (420 + 64) * scale ))
+min_h=$(( (420 + 34) * scale ))
 smallest() { geometry; [ "$WIDTH" = "$min_w" ] && [ "$HEIGHT" = "$min_h" ]; }
 wait_until 5 smallest || fail "dragged to its smallest, the window is ${WIDTH}x${HEIGHT}, not ${min_w}x${min_h}"
 

@@ -25,7 +25,7 @@ ForeignHostWindow::ForeignHostWindow (juce::Rectangle<int> screenArea, juce::Com
     attributes.background_pixel = 0x202020;
     attributes.event_mask = FocusChangeMask | StructureNotifyMask;
     window = XCreateWindow (d, DefaultRootWindow (d), area.getX(), area.getY(), (unsigned) area.getWidth(),
-                            (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput, nullptr /* the parent's visual */,
                             CWBackPixel | CWEventMask, &attributes);
     XMapRaised (d, window);
 

@@ -93,8 +93,12 @@ TEST (InstrumentIcons, TileGlyphIsShortenedWhenItDoesNotFit)
 
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
+        {
             if (x < 30 || x >= 50)
+            {
                 ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "(" << x << ", " << y << ")";
+            }
+        }
 }
 
 TEST (InstrumentIcons, IconColourAlphaBecomesItsOpacity)
@@ -200,7 +204,11 @@ TEST (InstrumentIcons, InstrumentIconsStayInsideTheirGrid)
 
         for (int y = 0; y < 72; ++y)
             for (int x = 0; x < 72; ++x)
+            {
                 if (x < 23 || x > 48 || y < 23 || y > 48)
+                {
                     ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << instrument.appName << " at (" << x << ", " << y << ")";
+                }
+            }
     }
 }

@@ -27,6 +27,11 @@ void startExternalFileDrag (const juce::File& file, juce::Component& source, std
     startPlatformFileDrag (file, source, std::move (onFinished));
 }
 
+juce::File dragCopyFor (const juce::File& file)
+{
+    return file.getParentDirectory().getChildFile ("dragged").getChildFile (file.getFileName());
+}
+
 juce::String fileUriFor (const juce::File& file)
 {
     static constexpr char hex[] = "0123456789ABCDEF";

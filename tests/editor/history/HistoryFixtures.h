@@ -69,22 +69,28 @@ inline juce::String mixedScriptTitle()
     return juce::String::fromUTF8 (u8"Café Übung — 春の歌");
 }
 
-/** How many pixels of the window change when each character of the title from `from` on is drawn
-    as the missing-glyph box instead (an unmapped character): 0 where it already was that box. */
+/** How many pixels of the window (or of an area of it) change when each character of the title
+    from `from` on is drawn as the missing-glyph box instead (an unmapped character): 0 where it
+    already was that box. */
 inline std::vector<int> pixelsChangedByBoxing (UiWindow& window, const std::function<void (const juce::String&)>& show,
-                                               const juce::String& title, int from)
+                                               const juce::String& title, int from, juce::Rectangle<int> area = {})
 {
+    const auto look = [&]
+    {
+        window.pump();
+        const auto image = window.snapshot();
+        return area.isEmpty() ? image : image.getClippedImage (area).createCopy();
+    };
+
     show (title);
-    window.pump();
-    const auto drawn = window.snapshot();
+    const auto drawn = look();
 
     std::vector<int> changed;
 
     for (int i = from; i < title.length(); ++i)
     {
         show (title.substring (0, i) + juce::String::charToString (0xffff) + title.substring (i + 1));
-        window.pump();
-        changed.push_back (countDifferentPixels (drawn, window.snapshot()));
+        changed.push_back (countDifferentPixels (drawn, look()));
     }
 
     show (title);

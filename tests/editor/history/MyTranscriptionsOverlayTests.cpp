@@ -385,17 +385,25 @@ TEST (MyTranscriptionsOverlay, TickMarksTheRowThatPlays)
     EXPECT_FALSE (scene.overlay.panel.rows[0]->playButton.playing);
 }
 
-TEST (MyTranscriptionsOverlay, ARowTitleInAnotherScriptDrawsNoMissingGlyphBox)
+TEST (MyTranscriptionsOverlay, ARowTitleAndASearchInAnotherScriptDrawNoMissingGlyphBox)
 {
     OverlayScene scene;
     const auto title = mixedScriptTitle();
-    const auto show = [&] (const juce::String& t) { scene.overlay.setItems ({ historyItem ("conv-1", t) }); };
+    const auto firstJapanese = title.indexOf (juce::String::fromUTF8 (u8"春"));
+    const auto showRow = [&] (const juce::String& t) { scene.overlay.setItems ({ historyItem ("conv-1", t) }); };
+    const auto showSearch = [&] (const juce::String& t) { scene.overlay.panel.searchField.setText (t, false); };
 
-    // 春, の and 歌 each draw something other than the box.
-    for (const auto changed : pixelsChangedByBoxing (scene.window, show, title, title.indexOf (juce::String::fromUTF8 (u8"春"))))
-        EXPECT_GT (changed, 20);
+    // 春, の and 歌 each draw something other than the box, in the row and in the search field.
+    for (const auto changed : pixelsChangedByBoxing (scene.window, showRow, title, firstJapanese))
+        EXPECT_GT (changed, 20) << "row";
 
     ASSERT_EQ (rowTitles (scene.overlay), juce::StringArray (title));
+
+    const auto& field = scene.overlay.panel.searchField;
+    const auto fieldArea = scene.window.root().getLocalArea (&field, field.getLocalBounds());
+
+    for (const auto changed : pixelsChangedByBoxing (scene.window, showSearch, title, firstJapanese, fieldArea))
+        EXPECT_GT (changed, 20) << "search field";
 }
 
 TEST (MyTranscriptionsOverlay, ALongListHoldsOnlyTheRowsInViewAndScrollsThroughEveryJob)

@@ -238,12 +238,12 @@ struct FakePointer
 
 struct DropTargetProcess
 {
-    DropTargetProcess (const juce::File& logFile, juce::Rectangle<int> area) : log (logFile)
+    DropTargetProcess (const juce::File& logFile, juce::Rectangle<int> area, const char* mode = "copy") : log (logFile)
     {
         log.deleteFile();
         started = process.start (juce::StringArray { QX_XDND_DROP_TARGET, log.getFullPathName(), juce::String (area.getX()),
                                                      juce::String (area.getY()), juce::String (area.getWidth()),
-                                                     juce::String (area.getHeight()), "60" },
+                                                     juce::String (area.getHeight()), "60", mode },
                                   0);
     }
 
@@ -269,6 +269,59 @@ struct DropTargetProcess
     juce::ChildProcess process;
     bool started = false;
 };
+
+// Both windows stand at the right of the screen, away from the harness's windows at the top
+// left, which tests running beside this one may show on the same display.
+const juce::Rectangle<int> targetArea (1060, 300, 200, 200);
+
+/** Presses on the card, drags over the other program's window until it has been asked for a
+    drop, and releases there; then waits for the target to have taken the drop (its line "done",
+    or another one given). */
+::testing::AssertionResult dragCardInto (DragOutCardComponent& card, const DropTargetProcess& target, const char* landed = "done")
+{
+    if (! target.started || ! runMessageLoopUntil ([&] { return target.hasLineStartingWith ("ready"); }, 10000))
+        return ::testing::AssertionFailure() << "the drop target did not start";
+
+    FakePointer pointer;
+    if (pointer.display == nullptr)
+        return ::testing::AssertionFailure() << "no display";
+
+    const auto start = card.getScreenBounds().getCentre();
+    pointer.moveTo (start);
+    if (! runMessageLoopUntil ([&] { return card.isMouseOver(); }, 5000))
+        return ::testing::AssertionFailure() << "the pointer never reached the card";
+
+    pointer.button (true);
+    if (! runMessageLoopUntil ([&] { return card.isMouseButtonDown(); }, 5000))
+        return ::testing::AssertionFailure() << "the card was never pressed";
+
+    // A few pixels of drag on the card start the platform drag.
+    for (int step = 1; step <= 20 && ! pointer.someoneOffersADrag(); ++step)
+    {
+        pointer.moveTo (start + juce::Point<int> (step * 3, 0));
+        runMessageLoopUntil ([&] { return pointer.someoneOffersADrag(); }, 100);
+    }
+
+    if (! pointer.someoneOffersADrag())
+        return ::testing::AssertionFailure() << "no drag started";
+
+    // Over the other program's window until it has been asked for a copy.
+    const auto over = targetArea.getCentre();
+    for (int step = 0; step < 40 && ! target.hasLineStartingWith ("position XdndActionCopy"); ++step)
+    {
+        pointer.moveTo (over + juce::Point<int> (step % 5, step % 3));
+        runMessageLoopUntil ([&] { return target.hasLineStartingWith ("position XdndActionCopy"); }, 100);
+    }
+
+    if (! target.hasLineStartingWith ("position XdndActionCopy"))
+        return ::testing::AssertionFailure() << target.lines().joinIntoString ("\n");
+
+    pointer.button (false);
+    if (! runMessageLoopUntil ([&] { return target.hasLineStartingWith (landed); }, 10000))
+        return ::testing::AssertionFailure() << "the drop never landed:\n" << target.lines().joinIntoString ("\n");
+
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST (DragOutCardComponent, RealDragDeliversTheExactPathToADropTargetInAnotherProgram)
@@ -287,53 +340,102 @@ TEST (DragOutCardComponent, RealDragDeliversTheExactPathToADropTargetInAnotherPr
     const auto song = folder.getChildFile ("My Song (live)-piano.mid");
     ASSERT_TRUE (writeMidiFile (song, std::vector<TestNote> { { 0.0, 1.0, 60 } }));
 
-    // Both windows stand at the right of the screen, away from the harness's windows at the top
-    // left, which tests running beside this one may show on the same display.
-    const juce::Rectangle<int> targetArea (1060, 300, 200, 200);
-    DropTargetProcess target (files.file ("drop-target.log"), targetArea);
-    ASSERT_TRUE (target.started);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return target.hasLineStartingWith ("ready"); }, 10000));
+    const DropTargetProcess target (files.file ("drop-target.log"), targetArea);
 
     DragOutCardComponent card;
     card.setMidiFile (song, "pianomorv");
     UiWindow window (card, 200, 74);
     window.root().setTopLeftPosition (1060, 620);
     window.pump();
-    FakePointer pointer;
-    ASSERT_NE (pointer.display, nullptr);
 
-    const auto start = card.getScreenBounds().getCentre();
-    pointer.moveTo (start);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return card.isMouseOver(); }, 5000));
-    pointer.button (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return card.isMouseButtonDown(); }, 5000));
+    ASSERT_TRUE (dragCardInto (card, target));
 
-    // A few pixels of drag on the card start the platform drag.
-    for (int step = 1; step <= 20 && ! pointer.someoneOffersADrag(); ++step)
-    {
-        pointer.moveTo (start + juce::Point<int> (step * 3, 0));
-        runMessageLoopUntil ([&] { return pointer.someoneOffersADrag(); }, 100);
-    }
-    ASSERT_TRUE (pointer.someoneOffersADrag());
-
-    // Over the other program's window until it has been asked for a copy.
-    const auto over = targetArea.getCentre();
-    for (int step = 0; step < 40 && ! target.hasLineStartingWith ("position XdndActionCopy"); ++step)
-    {
-        pointer.moveTo (over + juce::Point<int> (step % 5, step % 3));
-        runMessageLoopUntil ([&] { return target.hasLineStartingWith ("position XdndActionCopy"); }, 100);
-    }
-    ASSERT_TRUE (target.hasLineStartingWith ("position XdndActionCopy")) << target.lines().joinIntoString ("\n");
-
-    pointer.button (false);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return target.hasLineStartingWith ("done"); }, 10000))
-        << target.lines().joinIntoString ("\n");
-
+    // What arrives is the drag's own copy, under the same name.
+    const auto offered = qx::dragCopyFor (song);
     const auto lines = target.lines();
     EXPECT_TRUE (lines.contains ("enter text/uri-list")) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines.contains ("uri " + qx::fileUriFor (song))) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines.contains ("path " + song.getFullPathName())) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("uri " + qx::fileUriFor (offered))) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("path " + offered.getFullPathName())) << lines.joinIntoString ("\n");
     EXPECT_FALSE (target.hasLineStartingWith ("bad-uri")) << lines.joinIntoString ("\n");
+    EXPECT_EQ (offered.getFileName(), song.getFileName());
+    EXPECT_TRUE (offered.hasIdenticalContentTo (song));
     EXPECT_TRUE (song.existsAsFile()) << "a copy leaves the file where it is";
+}
+
+TEST (DragOutCardComponent, RealDragsLandInATargetThatAnswersMoveAndTheJobKeepsItsFile)
+{
+   #if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "JUCE's X11 drag cursor trips the undefined-behaviour sanitizer";
+   #endif
+    ASSERT_TRUE (hasDisplay());
+
+    ResultFolder files;
+    const auto song = files.song ("Evening take-piano.mid", { { 0.0, 1.0, 60 }, { 1.0, 1.0, 64 } });
+    const auto original = song.loadFileAsString();
+
+    DragOutCardComponent card;
+    card.setMidiFile (song, "pianomorv");
+    UiWindow window (card, 200, 74);
+    window.root().setTopLeftPosition (1060, 620);
+    window.pump();
+
+    // Twice from the same window: the second drag offers what the first did.
+    for (int drag = 1; drag <= 2; ++drag)
+    {
+        SCOPED_TRACE ("drag " + juce::String (drag));
+        const auto targetFolder = files.folder.getChildFile ("target-" + juce::String (drag));
+        ASSERT_TRUE (targetFolder.createDirectory());
+        const DropTargetProcess target (targetFolder.getChildFile ("drop-target.log"), targetArea, "move");
+
+        ASSERT_TRUE (dragCardInto (card, target));
+
+        const auto lines = target.lines();
+        const auto offered = qx::dragCopyFor (song);
+        EXPECT_TRUE (lines.contains ("enter text/uri-list")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("typelist text/uri-list")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("actions XdndActionCopy")) << "a Move is not offered";
+        EXPECT_TRUE (lines.contains ("moved " + offered.getFullPathName())) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (targetFolder.getChildFile ("moved").getChildFile (song.getFileName()).existsAsFile());
+
+        EXPECT_TRUE (song.existsAsFile()) << "the target moved the drag's copy, not the job's file";
+        EXPECT_EQ (song.loadFileAsString(), original);
+        runMessageLoopUntil ([&] { return ! card.isMouseButtonDown(); }, 2000);
+    }
+}
+TEST (DragOutCardComponent, ADropThatIsNeverFinishedLeavesNoDragBehind)
+{
+   #if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "JUCE's X11 drag cursor trips the undefined-behaviour sanitizer";
+   #endif
+    ASSERT_TRUE (hasDisplay());
+
+    ResultFolder files;
+    const auto song = files.song ("Late take-piano.mid", { { 0.0, 1.0, 60 } });
+
+    DragOutCardComponent card;
+    card.setMidiFile (song, "pianomorv");
+    UiWindow window (card, 200, 74);
+    window.root().setTopLeftPosition (1060, 620);
+    window.pump();
+
+    {
+        const DropTargetProcess holding (files.file ("holding.log"), targetArea, "hold");
+        ASSERT_TRUE (dragCardInto (card, holding, "dropped"));
+        const auto linesAtDrop = holding.lines().size();
+
+        // Moving over the window afterwards is no drag: the target hears nothing more of it.
+        FakePointer pointer;
+        for (int step = 0; step < 10; ++step)
+        {
+            pointer.moveTo (card.getScreenBounds().getCentre() + juce::Point<int> (step * 4, 0));
+            runMessageLoopFor (20);
+        }
+
+        EXPECT_EQ (holding.lines().size(), linesAtDrop) << holding.lines().joinIntoString ("\n");
+    }
+
+    // And the next drag starts and lands.
+    const DropTargetProcess target (files.file ("drop-target.log"), targetArea);
+    EXPECT_TRUE (dragCardInto (card, target));
 }
 #endif

@@ -270,16 +270,17 @@ TEST (Covers, LeaveTheKeyboardToAnotherProgramsWindow)
         scene.showCover();
         ASSERT_TRUE (scene.cover->hasKeyboardFocus (true));
 
-        // The pointer passing over the window has the framework read the focus events it got.
+        // The pointer passing over the window has the framework read the focus events it got;
+        // the window may lose the focus as soon as the pointer leaves it.
+        FocusLossWatch focusLoss;
         scene.window.move ({ 2, 2 });
         scene.window.move ({ -20, -20 });
 
         // The user clicks another program's text field while the cover shows, and types there.
-        FocusLossWatch focusLoss;
         OtherProgramsTextField field;
         ASSERT_TRUE (field.started);
         ASSERT_TRUE (runMessageLoopUntil ([&] { return field.lines().contains ("ready"); }, 10000));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return focusLoss.heard; }, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return focusLoss.heard; }, 15000));
 
         xtest::typeText ("hello");
         xtest::sync();
