@@ -237,9 +237,16 @@ void mixLanesBaseline (bool, BatchVoice* const* lanes, int laneCount, const juce
     }
 }
 
-// Settled when the library loads, so the audio thread never waits on a first-use guard.
+// Settled when the library loads, so the audio thread never waits on a first-use guard. The
+// compiler's own probe: the framework's is not to be called before its statics exist.
 #if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
-const auto mixLanesFor = juce::SystemStats::hasAVX2() && juce::SystemStats::hasFMA3() ? mixLanesWide : mixLanesBaseline;
+bool hasWideLanes()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+const auto mixLanesFor = hasWideLanes() ? mixLanesWide : mixLanesBaseline;
 #else
 const auto mixLanesFor = mixLanesBaseline;
 #endif
