@@ -161,10 +161,14 @@ inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lan
         const auto wraps = loops & (i >= loopEnd);
 
         // One 32-bit read holds a sample and the one after it (the data ends in a guard sample).
-        Ints pairs;
+        juce::int32 words[4];
 
         for (int l = 0; l < 4; ++l)
-            std::memcpy (&pairs[l], samples + i[l], sizeof (juce::int32));
+            std::memcpy (words + l, samples + i[l], sizeof (juce::int32));
+
+        Ints pairs;
+        static_assert (sizeof (pairs) == sizeof (words));
+        std::memcpy (&pairs, words, sizeof (pairs));
 
         const auto here = __builtin_convertvector ((pairs << 16) >> 16, Floats);
         auto next = __builtin_convertvector (pairs >> 16, Floats);
