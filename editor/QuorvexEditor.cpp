@@ -150,6 +150,7 @@ void QuorvexEditor::installCallbacks()
             return;
         }
 
+        askForEmailIfUnknown();
         accountMenu.setVisible (true);
         accountMenu.toFront (false);
         accountMenu.resized();

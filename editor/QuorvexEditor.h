@@ -115,6 +115,7 @@ private:
     void updateFooter();
     void updatePanelEnablement();
     void handleSessionState (qx::TranscriptionSession::State state, const juce::String& message);
+    void takeKeysForResult();
     void showSignedInUi();
     void showSignedOutUi();
     void syncAuthUi();
@@ -138,7 +139,9 @@ private:
     void handleSignedIn();
     void updateAccountUi();
     void refreshAccountEmail();
+    void askForEmailIfUnknown();
     void checkYoutubeLink (const juce::String& videoId, const juce::String& link);
+    bool isLinkCardTheInput() const;
     void selectMidiVariant (bool quantized);
     void handleCaptureFinished (const juce::File& file, double seconds, bool hadOverruns);
     void handleVersionCheckResult();

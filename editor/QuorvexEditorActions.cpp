@@ -99,6 +99,13 @@ void QuorvexEditor::handleSignedIn()
     showSignedInUi();
 }
 
+void QuorvexEditor::askForEmailIfUnknown()
+{
+    // A lookup that failed (the service away at start) leaves the account unnamed until asked again.
+    if (signedIn && processor.accountEmail.isEmpty())
+        refreshAccountEmail();
+}
+
 void QuorvexEditor::refreshAccountEmail()
 {
     const auto epoch = authEpoch;
@@ -152,6 +159,15 @@ void QuorvexEditor::checkYoutubeLink (const juce::String& videoId, const juce::S
                                         auto& card = editor->youtubeInput;
                                         card.setBusy (false);
 
+                                        // The user moved on meanwhile (another tab, a file dropped): the
+                                        // answer is no longer about the input.
+                                        if (! editor->isLinkCardTheInput())
+                                        {
+                                            if (card.getMessage() == checkingVideoText)
+                                                card.setMessage ({}, false);
+                                            return;
+                                        }
+
                                         if (result.sessionExpired)
                                         {
                                             card.setMessage ("Please sign in first.", true);
@@ -175,6 +191,12 @@ void QuorvexEditor::checkYoutubeLink (const juce::String& videoId, const juce::S
 
                                         card.setMessage (result.error.isNotEmpty() ? result.error : videoUnavailableText, true);
                                     });
+}
+
+bool QuorvexEditor::isLinkCardTheInput() const
+{
+    // The card keeps its link, disabled, while the check runs: it is the input while it shows.
+    return screenPlan().youtubeInput;
 }
 
 //==============================================================================

@@ -256,6 +256,25 @@ void QuorvexEditor::handleSessionState (State state, const juce::String& message
     updateResultCards();
     updateFooter();
     resized();
+
+    if (state == State::done && isResultShown())
+        takeKeysForResult();
+}
+
+void QuorvexEditor::takeKeysForResult()
+{
+    // Never from another window: only a window that has the keys hands them to its result.
+    auto* peer = getPeer();
+    if (peer == nullptr || ! peer->isFocused() || ! isShowing())
+        return;
+
+    // A control of this window that still shows (the history's search field) keeps them; one
+    // that went with the progress screen, or the wrapper's own, leaves Space to the result.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && (focused == this || isParentOf (focused)) && focused->isShowing())
+        return;
+
+    grabKeyboardFocus();
 }
 
 void QuorvexEditor::showSignedInUi()

@@ -299,3 +299,179 @@ TEST_F (EditorActionsTest, SavedFilesGoToTheDesktopOrHome)
     ASSERT_TRUE (desktop.createDirectory());
     EXPECT_EQ (QuorvexEditor::defaultSaveFolder(), desktop);
 }
+
+//==============================================================================
+TEST_F (EditorActionsTest, ALateVideoAnswerCountsOnlyWhileItsLinkIsStillTheInput)
+{
+    const struct
+    {
+        const char* meanwhile;
+        std::function<void (EditorFixture&)> act;
+        bool applied;
+    } cases[] = {
+        { "a file dropped and its mode step shown", [] (EditorFixture& t)
+          {
+              t.selectTab (qx::drop);
+              t.dropFile ("dropped.wav");
+              t.clickButton ("Continue");
+          },
+          false },
+        { "the capture tab chosen", [] (EditorFixture& t) { t.selectTab (qx::capture); }, false },
+        { "another tab, then back to the link", [] (EditorFixture& t)
+          {
+              t.selectTab (qx::drop);
+              t.selectTab (qx::youtube);
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.meanwhile);
+        if (auto* remove = qx::test::findChild<LoadedCardComponent::ClearButton> (ui().loadedCard); remove->isShowing())
+            window->click (*remove);
+        ui().youtubeInput.reset();
+        selectTab (qx::youtube);
+        ASSERT_TRUE (isVisibleInTree (ui().youtubeInput));
+
+        // The user submits a link; its check answers only once the user has moved on.
+        hub->enqueue ("GET", "/api/youtube-video-info",
+                      FakeHub::Answer { 200, R"({"found":true,"videoInfo":{"title":"Late video","duration":30}})", "application/json", 0, true });
+        auto* field = qx::test::findChild<juce::TextEditor> (ui().youtubeInput);
+        ASSERT_NE (field, nullptr);
+        window->click (*field);
+        window->type ("https://youtu.be/aaaaaaaaaaa");
+        window->key (juce::KeyPress::returnKey);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+        c.act (*this);
+        const auto before = processor->pendingInput.input;
+        const auto modeBefore = processor->options.inputMode;
+        const auto stepBefore = ui().stepper.getStep();
+
+        hub->releaseHeld();
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().youtubeInput.isBusy(); }));
+        window->pump();
+
+        if (c.applied)
+        {
+            EXPECT_EQ (processor->pendingInput.input.source, qx::PendingInput::youtube);
+            EXPECT_EQ (ui().loadedCard.getDisplayName(), "Late video");
+            continue;
+        }
+
+        EXPECT_EQ (processor->pendingInput.hasInput, before.file != juce::File());
+        EXPECT_EQ (processor->pendingInput.input.source, before.source);
+        EXPECT_EQ (processor->pendingInput.input.file, before.file);
+        EXPECT_EQ (processor->options.inputMode, modeBefore) << "the tab the user chose stays";
+        EXPECT_EQ (ui().stepper.getStep(), stepBefore);
+        EXPECT_NE (ui().loadedCard.getDisplayName(), "Late video");
+    }
+}
+
+TEST_F (EditorActionsTest, AnEmailLookupThatFailedAtStartIsAskedAgainWhenTheAccountIsOpened)
+{
+    // A new window of a signed-in processor that does not know the address yet.
+    closeEditor();
+    processor->accountEmail.clear();
+    const auto earlier = hub->receivedFor ("GET", "/api/user-find-one").size();
+    const auto lookups = [&] { return hub->receivedFor ("GET", "/api/user-find-one").size() - earlier; };
+
+    // The service fails the window's first two questions, then answers.
+    for (int i = 0; i < 2; ++i)
+        hub->enqueue ("GET", "/api/user-find-one", 503, R"({"message":"busy"})");
+
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return lookups() == 1; }));
+    EXPECT_EQ (ui().avatarButton.getButtonText(), "?");
+
+    // The account menu asks again: still failing, the menu names no one.
+    window->click (ui().avatarButton);
+    ASSERT_TRUE (ui().accountMenu.isVisible());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return lookups() == 2; })) << "the menu asks again";
+    EXPECT_TRUE (ui().accountMenu.getEmail().isEmpty());
+
+    // My transcriptions asks once more, and the answer reaches the avatar and the menu.
+    clickButton ("My transcriptions");
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().avatarButton.getButtonText() == "D"; })) << "the history asks again";
+    EXPECT_EQ (lookups(), 3u);
+    EXPECT_EQ (ui().accountMenu.getEmail(), FakeHub::demoEmail);
+}
+
+namespace
+{
+/** The stand-in service takes a moment to transcribe, so the user can look elsewhere meanwhile. */
+struct EditorResultFocusTest : EditorActionsTest
+{
+    EditorResultFocusTest() { hubOptions.transcriptionDelayMs = 1000; }
+};
+} // namespace
+
+TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
+{
+    ui().termsAccepted = true;
+    hub->seedDemoHistory();
+
+    // A control of the window outside the editor, as the standalone program's title bar has: the
+    // framework hands it the focus when the window regains it and the focused control has gone.
+    juce::TextButton wrapperButton ("Options");
+    window->root().addAndMakeVisible (wrapperButton);
+    wrapperButton.setBounds (0, 0, 8, 8);
+
+    // Another window, and a field of the window's own.
+    qx::test::UiWindow other (200, 80);
+    juce::TextEditor otherField;
+    other.root().addAndMakeVisible (otherField);
+    otherField.setBounds (10, 10, 180, 30);
+
+    const struct
+    {
+        const char* keysMeanwhile;
+        std::function<juce::Component&()> focus;
+        bool resultTakesThem;
+    } cases[] = {
+        { "the window's own control outside the editor", [&]() -> juce::Component& { return wrapperButton; }, true },
+        { "the search field of My transcriptions", [this]() -> juce::Component& {
+              window->click (ui().avatarButton);
+              clickButton ("My transcriptions");
+              auto* search = qx::test::findChild<juce::TextEditor> (ui().historyOverlay);
+              EXPECT_TRUE (runMessageLoopUntil ([search] { return search->isShowing(); })) << "the list loads";
+              return *search;
+          }, false },
+        { "another window's field", [&]() -> juce::Component& { return otherField; }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.keysMeanwhile);
+        dropFile();
+        clickButton ("Continue");
+        clickButton ("Transcribe the full track");
+        ASSERT_TRUE (waitForState (State::processing));
+
+        auto& focused = c.focus();
+        (focused.getPeer() == other.root().getPeer() ? other : *window).focus (focused);
+        ASSERT_TRUE (focused.hasKeyboardFocus (false));
+
+        ASSERT_TRUE (waitForState (State::done));
+        window->pump();
+
+        if (c.resultTakesThem)
+        {
+            EXPECT_TRUE (editor->hasKeyboardFocus (true));
+            EXPECT_TRUE (window->key (juce::KeyPress::spaceKey)) << "Space reaches the result";
+            EXPECT_TRUE (processor->playback.playing.load());
+            processor->player.stop();
+        }
+        else
+        {
+            EXPECT_TRUE (focused.hasKeyboardFocus (false)) << "the result took the keys";
+            EXPECT_EQ (editor->getPeer()->isFocused(), focused.getPeer() == editor->getPeer());
+        }
+
+        if (ui().historyOverlay.isVisible())
+            window->key (juce::KeyPress::escapeKey);
+
+        clickButton ("New transcription");
+    }
+}
