@@ -69,6 +69,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     statusLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
     statusLabel.setFont (getSansFont (12.0f, regular));
     statusLabel.setJustificationType (juce::Justification::centredRight);
+    statusTimer.onTick = [this] { expireStatusTexts(); };
 
     installCallbacks();
     installHistoryCallbacks();

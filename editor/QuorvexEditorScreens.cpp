@@ -80,6 +80,7 @@ void QuorvexEditor::updateInputArea()
     youtubeInput.setVisible (plan.youtubeInput);
     captureCard.setVisible (plan.captureCard);
 
+    releaseHeldStatusUnlessTakePending();
     updateContentHeight();
 }
 
@@ -316,6 +317,7 @@ void QuorvexEditor::showSignedOutUi()
 
     deletePendingCapture();
     processor.pendingInput.clear();
+    releaseHeldStatusUnlessTakePending();
 
     youtubeInput.reset();
     loadedCard.setVisible (false);

@@ -475,3 +475,83 @@ TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
         clickButton ("New transcription");
     }
 }
+
+TEST_F (EditorActionsTest, ACaptureOverrunIsSaidWhereTheTakeIsUntilTheUserActsOnIt)
+{
+    qx::test::ManualUiClock clock;
+    ui().termsAccepted = true;
+    const auto warning = QuorvexEditor::text ("Capture may have glitches — the system was overloaded");
+    const auto& status = ui().statusLabel;
+
+    const auto captureWithOverrun = [this]
+    {
+        // The card follows the engine on its own timer.
+        selectTab (qx::capture);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return findButton (*editor, "Arm capture") != nullptr; }));
+        armCapture();
+        renderBlocks (50, 0.5f, true);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::capturing; }));
+
+        // One block longer than the capture's whole ring: the system fell behind.
+        juce::AudioBuffer<float> huge (2, 2000000);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (huge.getWritePointer (ch), 0.5f, huge.getNumSamples());
+        juce::MidiBuffer midi;
+        processor->processBlock (huge, midi);
+
+        clickButton ("Stop capture");
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
+        window->pump();
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        { "Remove file", [this] { window->click (*qx::test::findChild<LoadedCardComponent::ClearButton> (ui().loadedCard)); } },
+        { "Transcribe", [this] { clickButton ("Transcribe the full track"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        captureWithOverrun();
+        ASSERT_EQ (processor->pendingInput.input.source, qx::PendingInput::capture);
+        EXPECT_TRUE (status.isShowing()) << "said on the screen of the loaded take";
+        EXPECT_EQ (status.getText(), warning);
+
+        // A short-lived text goes by; the warning stays past its four seconds, and on the next step.
+        ui().showTransientStatus ("Logs saved");
+        clock.advance (4001.0);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return status.getText() == warning; }));
+        EXPECT_TRUE (status.isShowing());
+        clickButton ("Continue");
+        clock.advance (10000.0);
+        window->pump();
+        EXPECT_TRUE (status.isShowing());
+        EXPECT_EQ (status.getText(), warning);
+
+        c.act();
+        window->pump();
+        EXPECT_FALSE (status.isVisible()) << "the user acted on the take";
+    }
+}
+
+TEST_F (EditorActionsTest, AStatusTextHidesFourSecondsAfterTheEarliestStillShowing)
+{
+    qx::test::ManualUiClock clock;
+    const auto& status = ui().statusLabel;
+
+    ui().showTransientStatus ("First");
+    clock.advance (2000.0);
+    ui().showTransientStatus ("Second");
+    clock.advance (1999.0);
+    window->pump();
+    EXPECT_TRUE (status.isVisible());
+
+    // The first text's delay ends: the second goes with it.
+    clock.advance (2.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! status.isVisible(); }));
+    EXPECT_EQ (status.getText(), "Second");
+}
