@@ -128,6 +128,8 @@ TEST_F (EditorScreensSheet, ShowsTheWholeWindowInEveryScreenMode)
         sheet.add (c.caption, window->snapshot());
 
         processor->capture.cancel();
+        if (processor->pendingInput.hasInput && processor->pendingInput.input.source == qx::PendingInput::capture)
+            processor->pendingInput.input.file.deleteFile();
         processor->auth.signOut();
         processor->accountEmail.clear();
         closeEditor();

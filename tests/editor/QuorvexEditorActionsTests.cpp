@@ -532,9 +532,14 @@ TEST_F (EditorActionsTest, ACaptureOverrunIsSaidWhereTheTakeIsUntilTheUserActsOn
         EXPECT_TRUE (status.isShowing());
         EXPECT_EQ (status.getText(), warning);
 
+        const auto take = processor->pendingInput.input.file;
         c.act();
         window->pump();
         EXPECT_FALSE (status.isVisible()) << "the user acted on the take";
+
+        // The recordings folder is every test's: the job's take goes with the job.
+        processor->session.cancel();
+        take.deleteFile();
     }
 }
 
