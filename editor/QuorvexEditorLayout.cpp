@@ -175,7 +175,7 @@ void QuorvexEditor::resized()
     }
 
     // A card keeps 8 px from the top and from the bottom, and stays above the status line.
-    const auto card = [&floor, w] (int top, int height) { return box (22, top + 8, w, juce::jmin (height - 16, floor - top - 8)); };
+    const auto card = [floor, w] (int top, int height) { return box (22, top + 8, w, juce::jmin (height - 16, floor - top - 8)); };
 
     if (errorScreen.isVisible())
         errorScreen.setBounds (card (y, h));
