@@ -269,13 +269,28 @@ void QuorvexEditor::takeKeysForResult()
     if (peer == nullptr || ! peer->isFocused() || ! isShowing())
         return;
 
-    // A control of this window that still shows (the history's search field) keeps them; one
-    // that went with the progress screen, or the wrapper's own, leaves Space to the result.
+    // A field, or what lies above the screens (the history and its search, a menu, a gate),
+    // keeps them. Anything else (a footer button that came with the result, one that went with
+    // the progress screen, the wrapper's own) leaves Space to the result.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && (focused == this || isParentOf (focused)) && focused->isShowing())
-        return;
 
-    grabKeyboardFocus();
+    const auto keepsKeys = [this, focused]
+    {
+        if (focused == nullptr || ! focused->isShowing() || ! (focused == this || isParentOf (focused)))
+            return false;
+
+        if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
+            return true;
+
+        for (auto* layer : std::initializer_list<juce::Component*> { &historyOverlay, &overlayLayer, &formatMenu, &onboarding, &termsGate, &updateGate })
+            if (layer == focused || layer->isParentOf (focused))
+                return true;
+
+        return false;
+    };
+
+    if (focused != this && ! keepsKeys())
+        grabKeyboardFocus();
 }
 
 void QuorvexEditor::showSignedInUi()

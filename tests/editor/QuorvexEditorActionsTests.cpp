@@ -431,6 +431,7 @@ TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
         bool resultTakesThem;
     } cases[] = {
         { "the window's own control outside the editor", [&]() -> juce::Component& { return wrapperButton; }, true },
+        { "the footer's Cancel, which goes with the progress screen", [this]() -> juce::Component& { return *findButton (ui().footer, "Cancel"); }, true },
         { "the search field of My transcriptions", [this]() -> juce::Component& {
               window->click (ui().avatarButton);
               clickButton ("My transcriptions");
@@ -458,7 +459,7 @@ TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
 
         if (c.resultTakesThem)
         {
-            EXPECT_TRUE (editor->hasKeyboardFocus (true));
+            EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "the result holds the keys, not a button beside it";
             EXPECT_TRUE (window->key (juce::KeyPress::spaceKey)) << "Space reaches the result";
             EXPECT_TRUE (processor->playback.playing.load());
             processor->player.stop();
