@@ -73,6 +73,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     statusLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
     statusLabel.setFont (getSansFont (12.0f, regular));
     statusLabel.setJustificationType (juce::Justification::centredRight);
+    statusTimer.onTick = [this] { expireStatusTexts(); };
 
     installCallbacks();
     installHistoryCallbacks();
@@ -154,6 +155,7 @@ void QuorvexEditor::installCallbacks()
             return;
         }
 
+        askForEmailIfUnknown();
         accountMenu.setVisible (true);
         accountMenu.toFront (false);
         accountMenu.resized();

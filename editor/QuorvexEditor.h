@@ -118,6 +118,7 @@ private:
     void updateFooter();
     void updatePanelEnablement();
     void handleSessionState (qx::TranscriptionSession::State state, const juce::String& message);
+    void takeKeysForResult();
     void showSignedInUi();
     void showSignedOutUi();
     void syncAuthUi();
@@ -141,11 +142,16 @@ private:
     void handleSignedIn();
     void updateAccountUi();
     void refreshAccountEmail();
+    void askForEmailIfUnknown();
     void checkYoutubeLink (const juce::String& videoId, const juce::String& link);
+    bool isLinkCardTheInput() const;
     void selectMidiVariant (bool quantized);
     void handleCaptureFinished (const juce::File& file, double seconds, bool hadOverruns);
     void handleVersionCheckResult();
     void showTransientStatus (const juce::String& text);
+    void holdStatusForTake (const juce::String& text, const juce::File& take);
+    void releaseHeldStatusUnlessTakePending();
+    void expireStatusTexts();
     juce::File currentResultMidiFile() const;
     void reloadResultMidi();
     bool loadIntoPlayer (const juce::File& file);
@@ -219,6 +225,19 @@ private:
     bool termsAccepted = false;
     int historyPlayRequest = 0; // counts the history's play presses and stops: a file for an older one plays nothing
     int historyListGeneration = 0; // moves on with every list asked for and every close of the overlay
+
+    // The status line: each short-lived text hides 4 s after it showed, on the UI clock, and a
+    // warning about the pending take comes back after them until the user acts on the take.
+    struct StatusTimer : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { if (onTick != nullptr) onTick(); }
+    };
+
+    StatusTimer statusTimer;
+    std::vector<double> statusHideTimesMs;
+    juce::String heldStatus;
+    juce::File heldStatusTake;
 
     // Keyboard use inside a host: keys for a field the host kept the focus from, Space on buttons,
     // the focus ring and the tips.

@@ -4,6 +4,8 @@
 #include "ui/VersionComparison.h"
 #include "ui/seams/UiClock.h"
 
+#include <algorithm>
+
 using State = qx::TranscriptionSession::State;
 
 namespace
@@ -99,6 +101,13 @@ void QuorvexEditor::handleSignedIn()
     showSignedInUi();
 }
 
+void QuorvexEditor::askForEmailIfUnknown()
+{
+    // A lookup that failed (the service away at start) leaves the account unnamed until asked again.
+    if (signedIn && processor.accountEmail.isEmpty())
+        refreshAccountEmail();
+}
+
 void QuorvexEditor::refreshAccountEmail()
 {
     const auto epoch = authEpoch;
@@ -152,6 +161,15 @@ void QuorvexEditor::checkYoutubeLink (const juce::String& videoId, const juce::S
                                         auto& card = editor->youtubeInput;
                                         card.setBusy (false);
 
+                                        // The user moved on meanwhile (another tab, a file dropped): the
+                                        // answer is no longer about the input.
+                                        if (! editor->isLinkCardTheInput())
+                                        {
+                                            if (card.getMessage() == checkingVideoText)
+                                                card.setMessage ({}, false);
+                                            return;
+                                        }
+
                                         if (result.sessionExpired)
                                         {
                                             card.setMessage ("Please sign in first.", true);
@@ -175,6 +193,12 @@ void QuorvexEditor::checkYoutubeLink (const juce::String& videoId, const juce::S
 
                                         card.setMessage (result.error.isNotEmpty() ? result.error : videoUnavailableText, true);
                                     });
+}
+
+bool QuorvexEditor::isLinkCardTheInput() const
+{
+    // The card keeps its link, disabled, while the check runs: it is the input while it shows.
+    return screenPlan().youtubeInput;
 }
 
 //==============================================================================
@@ -322,11 +346,13 @@ void QuorvexEditor::togglePlayback()
 //==============================================================================
 void QuorvexEditor::handleCaptureFinished (const juce::File& file, double, bool hadOverruns)
 {
-    if (hadOverruns)
-        captureCard.setStatusText (text ("Capture may have glitches — the system was overloaded"));
-
     const auto title = text ("Track capture — ") + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M");
     loadInput (file, title, qx::PendingInput::capture);
+
+    // The capture card is gone once the take is loaded: the warning goes where the take is
+    // decided on, and stays until the take is transcribed, removed or replaced.
+    if (hadOverruns && isInputPending() && processor.pendingInput.input.file == file)
+        holdStatusForTake (text ("Capture may have glitches — the system was overloaded"), file);
 }
 
 void QuorvexEditor::handleVersionCheckResult()
@@ -366,10 +392,49 @@ void QuorvexEditor::showTransientStatus (const juce::String& text)
     statusLabel.setText (text, juce::dontSendNotification);
     statusLabel.setVisible (true);
 
-    juce::WeakReference<QuorvexEditor> weak (this);
-    juce::Timer::callAfterDelay (4000, [weak]
-                                 {
-                                     if (auto* editor = weak.get())
-                                         editor->statusLabel.setVisible (false);
-                                 });
+    // Every text schedules its own hide and none is cancelled.
+    statusHideTimesMs.push_back (qx::uiNowMs() + 4000.0);
+
+    if (! statusTimer.isTimerRunning())
+        statusTimer.startTimer (100);
+}
+
+void QuorvexEditor::expireStatusTexts()
+{
+    const auto now = qx::uiNowMs();
+    const auto due = std::count_if (statusHideTimesMs.begin(), statusHideTimesMs.end(), [now] (double t) { return t <= now; });
+    statusHideTimesMs.erase (std::remove_if (statusHideTimesMs.begin(), statusHideTimesMs.end(), [now] (double t) { return t <= now; }),
+                             statusHideTimesMs.end());
+
+    if (due > 0)
+    {
+        if (heldStatus.isNotEmpty())
+            statusLabel.setText (heldStatus, juce::dontSendNotification);
+        else
+            statusLabel.setVisible (false);
+    }
+
+    if (statusHideTimesMs.empty())
+        statusTimer.stopTimer();
+}
+
+void QuorvexEditor::holdStatusForTake (const juce::String& text, const juce::File& take)
+{
+    heldStatus = text;
+    heldStatusTake = take;
+    statusLabel.setText (text, juce::dontSendNotification);
+    statusLabel.setVisible (true);
+}
+
+void QuorvexEditor::releaseHeldStatusUnlessTakePending()
+{
+    if (heldStatus.isEmpty() || (isInputPending() && processor.pendingInput.input.file == heldStatusTake))
+        return;
+
+    // A short-lived text shown over the warning keeps its own time.
+    if (statusLabel.getText() == heldStatus)
+        statusLabel.setVisible (false);
+
+    heldStatus.clear();
+    heldStatusTake = juce::File();
 }

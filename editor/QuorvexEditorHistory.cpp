@@ -92,6 +92,7 @@ void QuorvexEditor::installHistoryCallbacks()
 
 void QuorvexEditor::openMyTranscriptions()
 {
+    askForEmailIfUnknown();
     historyOverlay.setLoading();
     historyOverlay.setVisible (true);
     historyOverlay.toFront (true);

@@ -164,12 +164,17 @@ void QuorvexEditor::resized()
     if (inputModeRow.isVisible())
         inputModeRow.setBounds (takeTop (56));
 
+    // The status line has its strip above the footer to itself: what stands at the bottom of the
+    // content area ends above it, so that no border or button runs through a status text.
+    const auto floor = juce::jmin (area.getBottom(), statusLabel.getY());
+
     if (dragOutCard.isVisible())
     {
         const auto tracks = (int) dragOutCard.getTracks().size();
         const auto d = tracks > 0 ? 112 + 29 * tracks : 86;
-        const auto slot = area.removeFromBottom (juce::jmin (d, area.getHeight()));
-        dragOutCard.setBounds (box (22, slot.getY(), w, slot.getHeight() - 12));
+        const auto below = juce::jmax (12, area.getBottom() - floor);
+        const auto slot = area.removeFromBottom (juce::jmin (d - 12 + below, area.getHeight()));
+        dragOutCard.setBounds (box (22, slot.getY(), w, slot.getHeight() - below));
     }
 
     const auto y = area.getY(), h = area.getHeight();
@@ -198,8 +203,11 @@ void QuorvexEditor::resized()
         pianoRoll.setBounds (region);
     }
 
+    // A card keeps 8 px from the top and from the bottom, and stays above the status line.
+    const auto card = [floor, w] (int top, int height) { return box (22, top + 8, w, juce::jmin (height - 16, floor - top - 8)); };
+
     if (errorScreen.isVisible())
-        errorScreen.setBounds (box (22, y + 8, w, h - 16));
+        errorScreen.setBounds (card (y, h));
 
     if (youtubeInput.isVisible())
     {
@@ -210,15 +218,15 @@ void QuorvexEditor::resized()
     const auto rest = box (22, area.getY(), w, area.getHeight());
 
     if (captureCard.isVisible() && ! dropZone.isVisible())
-        captureCard.setBounds (box (22, rest.getY() + 8, w, rest.getHeight() - 16));
+        captureCard.setBounds (card (rest.getY(), rest.getHeight()));
 
     if (loadedCard.isVisible() && ! loadedCard.isCompact())
-        loadedCard.setBounds (box (22, rest.getY() + 8, w, rest.getHeight() - 16));
+        loadedCard.setBounds (card (rest.getY(), rest.getHeight()));
 
     if (progressScreen.isVisible())
         progressScreen.setBounds (rest);
 
-    dropZone.setBounds (rest);
+    dropZone.setBounds (rest.withBottom (juce::jmax (rest.getY(), juce::jmin (rest.getBottom(), floor))));
 }
 
 void QuorvexEditor::updateContentHeight()

@@ -81,6 +81,7 @@ void QuorvexEditor::updateInputArea()
     youtubeInput.setVisible (plan.youtubeInput);
     captureCard.setVisible (plan.captureCard);
 
+    releaseHeldStatusUnlessTakePending();
     updateContentHeight();
 }
 
@@ -257,6 +258,40 @@ void QuorvexEditor::handleSessionState (State state, const juce::String& message
     updateResultCards();
     updateFooter();
     resized();
+
+    if (state == State::done && isResultShown())
+        takeKeysForResult();
+}
+
+void QuorvexEditor::takeKeysForResult()
+{
+    // Never from another window: only a window that has the keys hands them to its result.
+    auto* peer = getPeer();
+    if (peer == nullptr || ! peer->isFocused() || ! isShowing())
+        return;
+
+    // A field, or what lies above the screens (the history and its search, a menu, a gate),
+    // keeps them. Anything else (a footer button that came with the result, one that went with
+    // the progress screen, the wrapper's own) leaves Space to the result.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    const auto keepsKeys = [this, focused]
+    {
+        if (focused == nullptr || ! focused->isShowing() || ! (focused == this || isParentOf (focused)))
+            return false;
+
+        if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
+            return true;
+
+        for (auto* layer : std::initializer_list<juce::Component*> { &historyOverlay, &overlayLayer, &formatMenu, &onboarding, &termsGate, &updateGate })
+            if (layer == focused || layer->isParentOf (focused))
+                return true;
+
+        return false;
+    };
+
+    if (focused != this && ! keepsKeys())
+        grabKeyboardFocus();
 }
 
 void QuorvexEditor::showSignedInUi()
@@ -298,6 +333,7 @@ void QuorvexEditor::showSignedOutUi()
 
     deletePendingCapture();
     processor.pendingInput.clear();
+    releaseHeldStatusUnlessTakePending();
 
     youtubeInput.reset();
     loadedCard.setVisible (false);

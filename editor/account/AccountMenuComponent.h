@@ -25,6 +25,7 @@ public:
 
     /** The account e-mail of the header line; lays the menu out again and repaints. */
     void setEmail (const juce::String& address);
+    const juce::String& getEmail() const { return email; }
 
     /** The number of past transcriptions on My transcriptions, or -1 for none. */
     void setTranscriptionCount (int count);

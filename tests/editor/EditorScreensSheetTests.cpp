@@ -73,6 +73,32 @@ TEST_F (EditorScreensSheet, ShowsTheWholeWindowInEveryScreenMode)
           {
               t.ui().showTransientStatus (QuorvexEditor::text ("No audio output — check your audio settings"));
           } },
+        { "status line over a result", "pianomorv", true, [] (EditorFixture& t)
+          {
+              t.finishJob ("pianomorv");
+              t.ui().showTransientStatus (QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+          } },
+        { "status line over a failure", "pianomorv", true, [] (EditorFixture& t)
+          {
+              t.enterState (State::failed, "Transcription failed on the server");
+              t.ui().showTransientStatus ("Logs saved to the desktop");
+          } },
+        { "a take captured with glitches", "pianomorv", true, [] (EditorFixture& t)
+          {
+              t.selectTab (qx::capture);
+              runMessageLoopUntil ([&t] { return qx::test::findButton (*t.editor, "Arm capture") != nullptr; });
+              t.armCapture();
+              t.renderBlocks (50, 0.5f, true);
+              runMessageLoopUntil ([&t] { return t.footerMode() == FooterMode::capturing; });
+
+              // One block longer than the capture's ring: the system fell behind.
+              juce::AudioBuffer<float> huge (2, 2000000);
+              huge.clear();
+              juce::MidiBuffer midi;
+              t.processor->processBlock (huge, midi);
+              t.clickButton ("Stop capture");
+              runMessageLoopUntil ([&t] { return t.processor->pendingInput.hasInput; });
+          } },
     };
 
     ScreenSheet sheet ("editor", 2400);
@@ -102,6 +128,8 @@ TEST_F (EditorScreensSheet, ShowsTheWholeWindowInEveryScreenMode)
         sheet.add (c.caption, window->snapshot());
 
         processor->capture.cancel();
+        if (processor->pendingInput.hasInput && processor->pendingInput.input.source == qx::PendingInput::capture)
+            processor->pendingInput.input.file.deleteFile();
         processor->auth.signOut();
         processor->accountEmail.clear();
         closeEditor();

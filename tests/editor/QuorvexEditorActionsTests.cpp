@@ -340,3 +340,265 @@ TEST_F (StandaloneEditorTest, TheCaptureTabSaysCaptureIsForUseInADawAndCannotBeA
     dropFile ("take.wav");
     EXPECT_TRUE (isVisibleInTree (ui().loadedCard));
 }
+
+//==============================================================================
+TEST_F (EditorActionsTest, ALateVideoAnswerCountsOnlyWhileItsLinkIsStillTheInput)
+{
+    const struct
+    {
+        const char* meanwhile;
+        std::function<void (EditorFixture&)> act;
+        bool applied;
+    } cases[] = {
+        { "a file dropped and its mode step shown", [] (EditorFixture& t)
+          {
+              t.selectTab (qx::drop);
+              t.dropFile ("dropped.wav");
+              t.clickButton ("Continue");
+          },
+          false },
+        { "the capture tab chosen", [] (EditorFixture& t) { t.selectTab (qx::capture); }, false },
+        { "another tab, then back to the link", [] (EditorFixture& t)
+          {
+              t.selectTab (qx::drop);
+              t.selectTab (qx::youtube);
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.meanwhile);
+        if (auto* remove = qx::test::findChild<LoadedCardComponent::ClearButton> (ui().loadedCard); remove->isShowing())
+            window->click (*remove);
+        ui().youtubeInput.reset();
+        selectTab (qx::youtube);
+        ASSERT_TRUE (isVisibleInTree (ui().youtubeInput));
+
+        // The user submits a link; its check answers only once the user has moved on.
+        hub->enqueue ("GET", "/api/youtube-video-info",
+                      FakeHub::Answer { 200, R"({"found":true,"videoInfo":{"title":"Late video","duration":30}})", "application/json", 0, true });
+        auto* field = qx::test::findChild<juce::TextEditor> (ui().youtubeInput);
+        ASSERT_NE (field, nullptr);
+        window->click (*field);
+        window->type ("https://youtu.be/aaaaaaaaaaa");
+        window->key (juce::KeyPress::returnKey);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return hub->heldCount() == 1; }));
+
+        c.act (*this);
+        const auto before = processor->pendingInput.input;
+        const auto modeBefore = processor->options.inputMode;
+        const auto stepBefore = ui().stepper.getStep();
+
+        hub->releaseHeld();
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().youtubeInput.isBusy(); }));
+        window->pump();
+
+        if (c.applied)
+        {
+            EXPECT_EQ (processor->pendingInput.input.source, qx::PendingInput::youtube);
+            EXPECT_EQ (ui().loadedCard.getDisplayName(), "Late video");
+            continue;
+        }
+
+        EXPECT_EQ (processor->pendingInput.hasInput, before.file != juce::File());
+        EXPECT_EQ (processor->pendingInput.input.source, before.source);
+        EXPECT_EQ (processor->pendingInput.input.file, before.file);
+        EXPECT_EQ (processor->options.inputMode, modeBefore) << "the tab the user chose stays";
+        EXPECT_EQ (ui().stepper.getStep(), stepBefore);
+        EXPECT_NE (ui().loadedCard.getDisplayName(), "Late video");
+    }
+}
+
+TEST_F (EditorActionsTest, AnEmailLookupThatFailedAtStartIsAskedAgainWhenTheAccountIsOpened)
+{
+    // A new window of a signed-in processor that does not know the address yet.
+    closeEditor();
+    processor->accountEmail.clear();
+    const auto earlier = hub->receivedFor ("GET", "/api/user-find-one").size();
+    const auto lookups = [&] { return hub->receivedFor ("GET", "/api/user-find-one").size() - earlier; };
+
+    // The service fails the window's first two questions, then answers.
+    for (int i = 0; i < 2; ++i)
+        hub->enqueue ("GET", "/api/user-find-one", 503, R"({"message":"busy"})");
+
+    openEditor();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return lookups() == 1; }));
+    EXPECT_EQ (ui().avatarButton.getButtonText(), "?");
+
+    // The account menu asks again: still failing, the menu names no one.
+    window->click (ui().avatarButton);
+    ASSERT_TRUE (ui().accountMenu.isVisible());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return lookups() == 2; })) << "the menu asks again";
+    EXPECT_TRUE (ui().accountMenu.getEmail().isEmpty());
+
+    // My transcriptions asks once more, and the answer reaches the avatar and the menu.
+    clickButton ("My transcriptions");
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ui().avatarButton.getButtonText() == "D"; })) << "the history asks again";
+    EXPECT_EQ (lookups(), 3u);
+    EXPECT_EQ (ui().accountMenu.getEmail(), FakeHub::demoEmail);
+}
+
+namespace
+{
+/** The stand-in service takes a moment to transcribe, so the user can look elsewhere meanwhile. */
+struct EditorResultFocusTest : EditorActionsTest
+{
+    EditorResultFocusTest() { hubOptions.transcriptionDelayMs = 1000; }
+};
+} // namespace
+
+TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
+{
+    ui().termsAccepted = true;
+    hub->seedDemoHistory();
+
+    // A control of the window outside the editor, as the standalone program's title bar has: the
+    // framework hands it the focus when the window regains it and the focused control has gone.
+    juce::TextButton wrapperButton ("Options");
+    window->root().addAndMakeVisible (wrapperButton);
+    wrapperButton.setBounds (0, 0, 8, 8);
+
+    // Another window, and a field of the window's own.
+    qx::test::UiWindow other (200, 80);
+    juce::TextEditor otherField;
+    other.root().addAndMakeVisible (otherField);
+    otherField.setBounds (10, 10, 180, 30);
+
+    const struct
+    {
+        const char* keysMeanwhile;
+        std::function<juce::Component&()> focus;
+        bool resultTakesThem;
+    } cases[] = {
+        { "the window's own control outside the editor", [&]() -> juce::Component& { return wrapperButton; }, true },
+        { "the footer's Cancel, which goes with the progress screen", [this]() -> juce::Component& { return *findButton (ui().footer, "Cancel"); }, true },
+        { "the search field of My transcriptions", [this]() -> juce::Component& {
+              window->click (ui().avatarButton);
+              clickButton ("My transcriptions");
+              auto* search = qx::test::findChild<juce::TextEditor> (ui().historyOverlay);
+              EXPECT_TRUE (runMessageLoopUntil ([search] { return search->isShowing(); })) << "the list loads";
+              return *search;
+          }, false },
+        { "another window's field", [&]() -> juce::Component& { return otherField; }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.keysMeanwhile);
+        dropFile();
+        clickButton ("Continue");
+        clickButton ("Transcribe the full track");
+        ASSERT_TRUE (waitForState (State::processing));
+
+        auto& focused = c.focus();
+        (focused.getPeer() == other.root().getPeer() ? other : *window).focus (focused);
+        ASSERT_TRUE (focused.hasKeyboardFocus (false));
+
+        ASSERT_TRUE (waitForState (State::done));
+        window->pump();
+
+        if (c.resultTakesThem)
+        {
+            EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "the result holds the keys, not a button beside it";
+            EXPECT_TRUE (window->key (juce::KeyPress::spaceKey)) << "Space reaches the result";
+            EXPECT_TRUE (processor->playback.playing.load());
+            processor->player.stop();
+        }
+        else
+        {
+            EXPECT_TRUE (focused.hasKeyboardFocus (false)) << "the result took the keys";
+            EXPECT_EQ (editor->getPeer()->isFocused(), focused.getPeer() == editor->getPeer());
+        }
+
+        if (ui().historyOverlay.isVisible())
+            window->key (juce::KeyPress::escapeKey);
+
+        clickButton ("New transcription");
+    }
+}
+
+TEST_F (EditorActionsTest, ACaptureOverrunIsSaidWhereTheTakeIsUntilTheUserActsOnIt)
+{
+    qx::test::ManualUiClock clock;
+    ui().termsAccepted = true;
+    const auto warning = QuorvexEditor::text ("Capture may have glitches — the system was overloaded");
+    const auto& status = ui().statusLabel;
+
+    const auto captureWithOverrun = [this]
+    {
+        // The card follows the engine on its own timer.
+        selectTab (qx::capture);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return findButton (*editor, "Arm capture") != nullptr; }));
+        armCapture();
+        renderBlocks (50, 0.5f, true);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return footerMode() == FooterMode::capturing; }));
+
+        // One block longer than the capture's whole ring: the system fell behind.
+        juce::AudioBuffer<float> huge (2, 2000000);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (huge.getWritePointer (ch), 0.5f, huge.getNumSamples());
+        juce::MidiBuffer midi;
+        processor->processBlock (huge, midi);
+
+        clickButton ("Stop capture");
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.hasInput; }));
+        window->pump();
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        { "Remove file", [this] { window->click (*qx::test::findChild<LoadedCardComponent::ClearButton> (ui().loadedCard)); } },
+        { "Transcribe", [this] { clickButton ("Transcribe the full track"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        captureWithOverrun();
+        ASSERT_EQ (processor->pendingInput.input.source, qx::PendingInput::capture);
+        EXPECT_TRUE (status.isShowing()) << "said on the screen of the loaded take";
+        EXPECT_EQ (status.getText(), warning);
+
+        // A short-lived text goes by; the warning stays past its four seconds, and on the next step.
+        ui().showTransientStatus ("Logs saved");
+        clock.advance (4001.0);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return status.getText() == warning; }));
+        EXPECT_TRUE (status.isShowing());
+        clickButton ("Continue");
+        clock.advance (10000.0);
+        window->pump();
+        EXPECT_TRUE (status.isShowing());
+        EXPECT_EQ (status.getText(), warning);
+
+        const auto take = processor->pendingInput.input.file;
+        c.act();
+        window->pump();
+        EXPECT_FALSE (status.isVisible()) << "the user acted on the take";
+
+        // The recordings folder is every test's: the job's take goes with the job.
+        processor->session.cancel();
+        take.deleteFile();
+    }
+}
+
+TEST_F (EditorActionsTest, AStatusTextHidesFourSecondsAfterTheEarliestStillShowing)
+{
+    qx::test::ManualUiClock clock;
+    const auto& status = ui().statusLabel;
+
+    ui().showTransientStatus ("First");
+    clock.advance (2000.0);
+    ui().showTransientStatus ("Second");
+    clock.advance (1999.0);
+    window->pump();
+    EXPECT_TRUE (status.isVisible());
+
+    // The first text's delay ends: the second goes with it.
+    clock.advance (2.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! status.isVisible(); }));
+    EXPECT_EQ (status.getText(), "Second");
+}

@@ -35,29 +35,30 @@ struct BoundsCase
 TEST_F (EditorLayoutTest, PlacesEachScreensMainChildInTheContentArea)
 {
     // At 560 × 540 the content area runs from x 22 to 538 and from y 44 to the footer's top:
-    // 498 under the 42-px footer, 466 under the 74-px one.
+    // 498 under the 42-px footer, 466 under the 74-px one. The status line's 18 px above the
+    // footer are its own: the drop zone, the cards and the drag-out card end above them.
     const BoundsCase cases[] = {
         { "avatar in the header", [] (EditorFixture&) {}, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.avatarButton; }, { 482, 5, 56, 34 } },
         { "footer, idle", [] (EditorFixture&) {}, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.footer; }, { 0, 498, 560, 42 } },
         { "drop zone under the stepper and the tabs", [] (EditorFixture&) {}, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dropZone; },
-          { 22, 44 + 26 + 14 + 56, 516, 498 - 140 } },
+          { 22, 44 + 26 + 14 + 56, 516, 498 - 18 - 140 } },
         { "progress screen while busy", [] (EditorFixture& t) { t.enterState (State::processing); },
           [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.progressScreen; }, { 22, 44, 516, 466 - 44 } },
         { "footer while busy", [] (EditorFixture& t) { t.enterState (State::processing); },
           [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.footer; }, { 0, 466, 560, 74 } },
         { "error screen", [] (EditorFixture& t) { t.enterState (State::failed, "Transcription failed on the server"); },
-          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.errorScreen; }, { 22, 52, 516, 466 - 44 - 16 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.errorScreen; }, { 22, 52, 516, 466 - 18 - 52 } },
         { "drag-out card of a single-track result", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
-          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 86, 516, 74 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 18 - 74, 516, 74 } },
         { "drag-out card of a band result with five tracks", [] (EditorFixture& t) { t.finishJob ("bandmorv", 5); },
-          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 257, 516, 245 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dragOutCard; }, { 22, 466 - 18 - 245, 516, 245 } },
         { "transport at the bottom of the result region", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
-          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.transportBar; }, { 22, 466 - 86 - 12 - 80, 516, 80 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.transportBar; }, { 22, 466 - 18 - 74 - 12 - 80, 516, 80 } },
         { "result title row left of the toggle", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
           [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.resultTitleRow; },
           { 22, 48, 516 - 10 - juce::jmin (516, (int) std::ceil (getSansFont (12.0f, semiBold).getStringWidthFloat ("Raw")) + (int) std::ceil (getSansFont (12.0f, semiBold).getStringWidthFloat ("Quantized")) + 50), 22 } },
         { "piano roll between the title row and the transport", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
-          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.pianoRoll; }, { 22, 48 + 22 + 13, 516, 466 - 86 - 12 - 80 - 83 } },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.pianoRoll; }, { 22, 48 + 22 + 13, 516, 466 - 18 - 74 - 12 - 80 - 83 } },
     };
 
     for (const auto& c : cases)
@@ -71,6 +72,48 @@ TEST_F (EditorLayoutTest, PlacesEachScreensMainChildInTheContentArea)
         ASSERT_EQ (editor->getHeight(), 540);
         auto view = ui();
         EXPECT_EQ (c.child (view).getBounds(), c.expected);
+    }
+}
+
+TEST_F (EditorLayoutTest, TheStatusLineLiesClearOfTheScreenBeneath)
+{
+    const struct
+    {
+        const char* screen;
+        std::function<void (EditorFixture&)> stage;
+        std::function<juce::Component& (QuorvexEditor::TestView&)> child;
+    } cases[] = {
+        { "drop zone", [] (EditorFixture&) {}, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dropZone; } },
+        { "capture card", [] (EditorFixture& t) { t.selectTab (qx::capture); }, [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.captureCard; } },
+        { "error screen", [] (EditorFixture& t) { t.enterState (State::failed, "Transcription failed on the server"); },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.errorScreen; } },
+        { "drag-out card of a result", [] (EditorFixture& t) { t.finishJob ("pianomorv"); },
+          [] (QuorvexEditor::TestView& e) -> juce::Component& { return e.dragOutCard; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.screen);
+        processor->session.state = State::idle;
+        ui().handleSessionState (State::idle, {});
+        selectTab (qx::drop);
+        editor->setSize (560, 540);
+        c.stage (*this);
+        window->pump();
+        auto view = ui();
+        auto& child = c.child (view);
+        ASSERT_TRUE (child.isShowing());
+
+        ui().showTransientStatus (QuorvexEditor::text ("Quantized MIDI not available — showing raw"));
+        window->pump();
+        EXPECT_FALSE (ui().statusLabel.getBounds().intersects (child.getBounds()));
+
+        // Nothing the status line draws lands on the screen's own pixels.
+        const auto shown = window->snapshot().getClippedImage (child.getBounds());
+        ui().statusLabel.setVisible (false);
+        window->pump();
+        const auto hidden = window->snapshot().getClippedImage (child.getBounds());
+        EXPECT_EQ (qx::test::countDifferentPixels (shown, hidden, 0), 0);
     }
 }
 

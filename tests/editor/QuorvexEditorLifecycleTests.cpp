@@ -60,15 +60,17 @@ struct EditorLifecycleTest : EditorFixture
 
 TEST_F (EditorLifecycleTest, ClosingTheWindowEmptiesEveryCallbackAndThrowsAnArmedCaptureAway)
 {
+    // Takes of earlier tests in this process may still lie in the folder.
+    const auto earlier = capturesOnDisk().size();
     openEditor();
     armCapture();
-    ASSERT_EQ (capturesOnDisk().size(), 1);
+    ASSERT_EQ (capturesOnDisk().size(), earlier + 1);
 
     closeEditor();
 
     EXPECT_TRUE (everyProcessorCallbackEmpty (*processor));
     EXPECT_EQ (processor->capture.state.load(), (int) qx::CaptureEngine::idle);
-    EXPECT_TRUE (runMessageLoopUntil ([] { return capturesOnDisk().isEmpty(); })) << "the recording was deleted";
+    EXPECT_TRUE (runMessageLoopUntil ([earlier] { return capturesOnDisk().size() == earlier; })) << "the recording was deleted";
 }
 
 TEST_F (EditorLifecycleTest, AFinishedJobShowsAgainInANewWindowWithoutASecondDownload)
