@@ -270,6 +270,10 @@ TEST (Covers, LeaveTheKeyboardToAnotherProgramsWindow)
         scene.showCover();
         ASSERT_TRUE (scene.cover->hasKeyboardFocus (true));
 
+        // Our window holds the X focus first, so that the other program has it to take.
+        scene.window.peer().grabFocus();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scene.window.peer().isFocused(); }, 15000));
+
         // The pointer passing over the window has the framework read the focus events it got;
         // the window may lose the focus as soon as the pointer leaves it.
         FocusLossWatch focusLoss;
