@@ -10,6 +10,7 @@
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,51 @@ juce::MemoryBlock sineFont()
     const auto sample = writer.addSample ("sine", SoundFontWriter::sine (4800, 48), 48000, 60, 0, 0, 4800);
     writer.addSimplePreset ("sine", 0, 0, sample, { SoundFontWriter::gen (SoundFontWriter::sampleModes, 1) });
     return writer.build();
+}
+/** The screen of a window as its peer keeps it: a component's area is painted again only where
+    the component asked for a repaint. */
+struct RepaintRecorder final : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { asked.add (owner.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { asked.add (area); return true; }
+    void releaseResources() override {}
+
+    /** Paints the asked-for areas onto the screen, over the window's background, as the peer does. */
+    void update (juce::Image& screen, float scale)
+    {
+        if (! asked.isEmpty())
+        {
+            juce::Graphics g (screen);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (asked);
+            g.fillAll (Palette::background);
+            owner.paintEntireComponent (g, true);
+        }
+        asked.clear();
+    }
+
+    juce::Component& owner;
+    juce::RectangleList<int> asked;
+};
+
+/** The number of pixels in which two pictures of one size differ by more than a step of one
+    channel: where a repaint's clip cuts the roll's 1 px border, JUCE shades that one pixel a
+    step darker than an unclipped paint does. */
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto step = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                          std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+            count += step > 1 ? 1 : 0;
+        }
+    return count;
 }
 } // namespace
 
@@ -343,6 +389,136 @@ TEST (PianoRollComponent, PlayheadAndViewFollowTheEnginePosition)
     engine.pause();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! roll.isTimerRunning(); }, 2000));
     EXPECT_EQ (playheadLine (window.snapshot(), 30).first, -1);
+}
+
+TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDrawIt)
+{
+    ResultFolder files;
+    const auto song = files.song ("minute.mid", pianoPiece (600)); // about 30 s
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        double position = 0.0;
+        bool playing = true;
+        PianoRollComponent roll;
+        roll.getPlaybackPosition = [&] { return position; };
+        roll.isPlaybackPlaying = [&] { return playing; };
+        roll.loadMidiFile (song);
+
+        juce::Component holder;
+        holder.addAndMakeVisible (roll);
+        auto* recorder = new RepaintRecorder (holder);
+        holder.setCachedComponentImage (recorder);
+        UiWindow window (holder, 560, 300);
+        roll.setBounds (holder.getLocalBounds());
+        ASSERT_TRUE (roll.isTimerRunning());
+
+        auto screen = window.snapshot (scale);
+        recorder->asked.clear();
+
+        // The playhead walks to the follow point, the view scrolls, a seek goes back, and the
+        // end comes into view; each tick is one frame of the window.
+        std::vector<double> positions;
+        for (auto p = 0.0; p < 4.0; p += 0.016)
+            positions.push_back (p);
+        for (auto p = 12.0; p < 13.0; p += 0.016)
+            positions.push_back (p);
+        positions.push_back (1.0);
+        for (auto p = 26.0; p < 31.0; p += 0.05)
+            positions.push_back (p);
+
+        for (const auto p : positions)
+        {
+            position = p;
+            roll.timerCallback();
+            recorder->update (screen, scale);
+        }
+
+        const auto fresh = window.snapshot (scale);
+        EXPECT_EQ (differingPixels (screen, fresh), 0);
+
+        // Each frame as well, at a few places on the way.
+        for (const auto p : { 0.5, 0.516, 2.3, 2.316, 12.5, 1.2, 29.0 })
+        {
+            position = p;
+            roll.timerCallback();
+            recorder->update (screen, scale);
+            EXPECT_EQ (differingPixels (screen, window.snapshot (scale)), 0) << p;
+            recorder->asked.clear();
+        }
+
+        // Stopping draws the stopped state over all of it.
+        playing = false;
+        roll.playheadFraction = -1.0f;
+        roll.timerCallback();
+        recorder->update (screen, scale);
+        EXPECT_EQ (differingPixels (screen, window.snapshot (scale)), 0);
+    }
+}
+
+TEST (PianoRollComponent, PlayheadMovingWithoutScrollRepaintsOnlyItsOwnStripAndStandingStillNothing)
+{
+    ResultFolder files;
+    double position = 1.0;
+    PianoRollComponent roll;
+    roll.getPlaybackPosition = [&] { return position; };
+    roll.isPlaybackPlaying = [] { return true; };
+    roll.loadMidiFile (files.song ("minute.mid", notePerSecond (60)));
+
+    juce::Component holder;
+    holder.addAndMakeVisible (roll);
+    auto* recorder = new RepaintRecorder (holder);
+    holder.setCachedComponentImage (recorder);
+    UiWindow window (holder, 560, 300);
+    roll.setBounds (holder.getLocalBounds());
+    roll.timerCallback();
+    window.snapshot();
+    recorder->asked.clear();
+
+    // A hundredth of a pixel is no move; 16 ms is about a pixel, repainted as a narrow column.
+    position += 0.0001;
+    roll.timerCallback();
+    EXPECT_TRUE (recorder->asked.isEmpty());
+
+    position += 0.016;
+    roll.timerCallback();
+    const auto asked = recorder->asked.getBounds();
+    EXPECT_FALSE (asked.isEmpty());
+    EXPECT_LE (asked.getWidth(), 20);
+    EXPECT_LE (asked.getX(), 30 + 70);
+    EXPECT_GE (asked.getRight(), 30 + 70 + 2);
+}
+
+TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
+{
+    ResultFolder files;
+    const auto song = files.song ("piece.mid", pianoPiece (1200)); // about a minute
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (const auto target : { 7.3, 9.01, 20.77 })
+        {
+            SCOPED_TRACE (juce::String (scale) + " " + juce::String (target));
+
+            // One roll scrolls there through many frames, the other starts there.
+            double followed = 4.0;
+            PianoRollComponent walker, direct;
+            walker.getPlaybackPosition = [&] { return followed; };
+            walker.isPlaybackPlaying = [] { return true; };
+            walker.loadMidiFile (song);
+            direct.loadMidiFile (song);
+            direct.playheadFraction = (float) (target / direct.getDurationSeconds());
+
+            UiWindow walking (walker, 560, 300);
+            UiWindow still (direct, 560, 300);
+            for (; followed < target; followed += 0.05)
+                walking.snapshot (scale);
+
+            followed = (double) direct.playheadFraction * direct.getDurationSeconds();
+            EXPECT_EQ (differingPixels (walking.snapshot (scale), still.snapshot (scale)), 0);
+        }
+    }
 }
 
 TEST (PianoRollComponent, RepaintTimerRunsOnlyWhileShownAndPlaying)
