@@ -460,10 +460,22 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
         return;
     }
 
-    if (strip.image.isNull() || strip.scale != scale || scrollDevice < strip.firstScroll || scrollDevice > strip.lastScroll)
-        makeStrip (scale, scrollDevice);
+    if (strip.image.isNull() || strip.scale != scale || strip.scroll != scrollDevice)
+    {
+        const auto standing = scrollDevice == lastScroll && scale == lastScale;
+        lastScroll = scrollDevice;
+        lastScale = scale;
 
-    const auto dx = (float) (originX - (double) (scrollDevice - strip.firstScroll)), dy = (float) originY;
+        if (! standing)
+        {
+            paintNoteArea (g, scale, scrollDevice, false);
+            return;
+        }
+
+        makeStrip (scale, scrollDevice);
+    }
+
+    const auto dx = (float) originX, dy = (float) originY;
     g.setOpacity (1.0f);
     if (scale == 1.0)
         g.drawImageAt (strip.image, (int) dx, (int) dy);
@@ -473,17 +485,12 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
 
 void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
 {
-    // As far on as the view can scroll, up to the slack: one strip serves many frames.
-    const auto w = (double) noteArea.getWidth();
-    const auto maxScroll = std::round (juce::jmax (juce::jmax (durationSeconds, 0.0) * pixelsPerSecond - w, 0.0) * scale);
-    const auto slack = juce::jlimit ((juce::int64) 0, stripSlack, (juce::int64) maxScroll - scrollDevice);
-    const auto width = (int) std::ceil (w * scale) + (int) slack;
+    const auto width = (int) std::ceil ((double) noteArea.getWidth() * scale);
     const auto height = (int) std::ceil ((double) noteArea.getHeight() * scale);
 
     strip.image = juce::Image (juce::Image::ARGB, juce::jmax (width, 1), juce::jmax (height, 1), true, juce::SoftwareImageType());
     strip.scale = scale;
-    strip.firstScroll = scrollDevice;
-    strip.lastScroll = scrollDevice + slack;
+    strip.scroll = scrollDevice;
 
     juce::Graphics g (strip.image);
     g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -106,17 +107,19 @@ private:
     size_t spriteBytes = 0;
     double spriteScale = 0.0;
 
-    // The note area's grid and notes over a stretch of the song a little wider than the view,
-    // at the screen's resolution, from the scroll firstScroll (device pixels) on: following
-    // playback copies it instead of drawing every note again.
+    // The note area's grid and notes at one scroll (device pixels), at the screen's resolution,
+    // made once the view stands still: the playhead moving over it copies it instead of drawing
+    // every note again. A view that scrolls is drawn directly, as a note cut at the view's edge
+    // is drawn a little differently from one that is not.
     struct Strip
     {
         juce::Image image;
         double scale = 0.0;
-        juce::int64 firstScroll = 0, lastScroll = -1;
+        juce::int64 scroll = 0;
     };
-    static constexpr juce::int64 stripSlack = 512;
     Strip strip;
+    juce::int64 lastScroll = std::numeric_limits<juce::int64>::min();
+    double lastScale = 0.0;
 
     // What the timer last asked to repaint, in device pixels, and where paints have drawn the
     // playhead since: the next move repaints those places and the new one, nothing else.

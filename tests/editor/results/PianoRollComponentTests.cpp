@@ -10,7 +10,6 @@
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,50 +63,11 @@ juce::MemoryBlock sineFont()
     writer.addSimplePreset ("sine", 0, 0, sample, { SoundFontWriter::gen (SoundFontWriter::sampleModes, 1) });
     return writer.build();
 }
-/** The screen of a window as its peer keeps it: a component's area is painted again only where
-    the component asked for a repaint. */
-struct RepaintRecorder final : juce::CachedComponentImage
+/** Where a repaint's clip cuts the roll's 1 px border, JUCE shades the pixel at the cut one step
+    darker than an unclipped paint does: pictures count as alike within that step. */
+int differentPixels (const juce::Image& a, const juce::Image& b)
 {
-    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
-
-    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
-    bool invalidateAll() override { asked.add (owner.getLocalBounds()); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { asked.add (area); return true; }
-    void releaseResources() override {}
-
-    /** Paints the asked-for areas onto the screen, over the window's background, as the peer does. */
-    void update (juce::Image& screen, float scale)
-    {
-        if (! asked.isEmpty())
-        {
-            juce::Graphics g (screen);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            g.reduceClipRegion (asked);
-            g.fillAll (Palette::background);
-            owner.paintEntireComponent (g, true);
-        }
-        asked.clear();
-    }
-
-    juce::Component& owner;
-    juce::RectangleList<int> asked;
-};
-
-/** The number of pixels in which two pictures of one size differ by more than a step of one
-    channel: where a repaint's clip cuts the roll's 1 px border, JUCE shades that one pixel a
-    step darker than an unclipped paint does. */
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const auto step = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                          std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
-            count += step > 1 ? 1 : 0;
-        }
-    return count;
+    return countDifferentPixels (a, b, 1);
 }
 } // namespace
 
@@ -436,7 +396,7 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
         }
 
         const auto fresh = window.snapshot (scale);
-        EXPECT_EQ (differingPixels (screen, fresh), 0);
+        EXPECT_EQ (differentPixels (screen, fresh), 0);
 
         // Each frame as well, at a few places on the way.
         for (const auto p : { 0.5, 0.516, 2.3, 2.316, 12.5, 1.2, 29.0 })
@@ -444,7 +404,7 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
             position = p;
             roll.timerCallback();
             recorder->update (screen, scale);
-            EXPECT_EQ (differingPixels (screen, window.snapshot (scale)), 0) << p;
+            EXPECT_EQ (differentPixels (screen, window.snapshot (scale)), 0) << p;
             recorder->asked.clear();
         }
 
@@ -453,7 +413,7 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
         roll.playheadFraction = -1.0f;
         roll.timerCallback();
         recorder->update (screen, scale);
-        EXPECT_EQ (differingPixels (screen, window.snapshot (scale)), 0);
+        EXPECT_EQ (differentPixels (screen, window.snapshot (scale)), 0);
     }
 }
 
@@ -502,21 +462,24 @@ TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
             SCOPED_TRACE (juce::String (scale) + " " + juce::String (target));
 
             // One roll scrolls there through many frames, the other starts there.
-            double followed = 4.0;
             PianoRollComponent walker, direct;
-            walker.getPlaybackPosition = [&] { return followed; };
-            walker.isPlaybackPlaying = [] { return true; };
             walker.loadMidiFile (song);
             direct.loadMidiFile (song);
-            direct.playheadFraction = (float) (target / direct.getDurationSeconds());
+            walker.setSize (560, 300);
+            direct.setSize (560, 300);
+            const auto duration = direct.getDurationSeconds();
+            const auto picture = [scale] (PianoRollComponent& r) { return r.createComponentSnapshot (r.getLocalBounds(), true, scale); };
 
-            UiWindow walking (walker, 560, 300);
-            UiWindow still (direct, 560, 300);
-            for (; followed < target; followed += 0.05)
-                walking.snapshot (scale);
+            for (auto t = 4.0; t < target; t += 0.05)
+            {
+                walker.playheadFraction = (float) (t / duration);
+                picture (walker);
+            }
 
-            followed = (double) direct.playheadFraction * direct.getDurationSeconds();
-            EXPECT_EQ (differingPixels (walking.snapshot (scale), still.snapshot (scale)), 0);
+            // The second picture of a view that stands still comes from its cached picture.
+            walker.playheadFraction = direct.playheadFraction = (float) (target / duration);
+            EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
+            EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
         }
     }
 }
