@@ -2,8 +2,11 @@
 // shows a 10,000-note piano result and follows the playing preview (the piano roll's 16 ms and
 // the transport bar's 17 ms timers, on a real window of the private X display), beside a bare
 // JUCE window of the same size doing nothing, at 560×540 and 1600×1200 and at a desktop scale
-// of 2. The preview's blocks go through the processor in real time, as the standalone program's
-// audio callback would send them (a small sine SoundFont, so that the figure is the window's).
+// of 2. Once from the start of the song, where the playhead walks over a view that stands still
+// (all of it at 1600 px, the first 2.3 s at 560 px), and once from its middle, where the view
+// scrolls. The preview's blocks go through the processor in real time, as the standalone
+// program's audio callback would send them (a small sine SoundFont, so that the figure is the
+// window's).
 
 #include "editor/EditorFixture.h"
 #include "support/MidiFiles.h"
@@ -74,12 +77,12 @@ struct Watching : qx::test::EditorFixture
 {
     void TestBody() override {}
 
-    /** The share while the preview plays with the editor at this size. */
-    double measure (int width, int height, double seconds)
+    /** The share while the preview plays from a place in the song with the editor at this size. */
+    double measure (int width, int height, double seconds, double from)
     {
         editor->setSize (width, height);
         window->pump();
-        processor->playback.seek (0.0);
+        processor->playback.seek (from);
         processor->playback.play();
         const auto share = coreShareWhile (seconds, [this] (int n) { renderBlocks (n); });
         processor->playback.stop();
@@ -103,7 +106,7 @@ int main (int argc, char** argv)
 
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
     std::printf ("Share of one core used by the whole program over %.0f s (processor time ÷ wall time)\n\n", seconds);
-    std::printf ("| Window | Desktop scale | Bare JUCE window, idle | Editor following the playing preview | Editor ÷ bare window |\n|---|---|---|---|---|\n");
+    std::printf ("| Window | Desktop scale | Bare JUCE window, idle | Editor following the preview from its start | ÷ bare | Editor following it mid-song, the view scrolling | ÷ bare |\n|---|---|---|---|---|---|---|\n");
 
     for (const auto scale : { 1.0f, 2.0f })
     {
@@ -123,8 +126,10 @@ int main (int argc, char** argv)
         for (const auto& [w, h] : { std::pair { 560, 540 }, std::pair { 1600, 1200 } })
         {
             const auto bare = bareWindow (w, h, seconds);
-            const auto editor = watching.measure (w, h, seconds);
-            std::printf ("| %d×%d | %.0f | %.1f %% | %.1f %% | %.1f |\n", w, h, (double) scale, bare, editor, editor / bare);
+            const auto editor = watching.measure (w, h, seconds, 0.0);
+            const auto scrolling = watching.measure (w, h, seconds, 200.0);
+            std::printf ("| %d×%d | %.0f | %.1f %% | %.1f %% | %.1f | %.1f %% | %.1f |\n", w, h, (double) scale, bare, editor, editor / bare,
+                         scrolling, scrolling / bare);
         }
 
         watching.TearDown();

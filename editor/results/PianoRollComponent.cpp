@@ -5,6 +5,7 @@
 #include "ui/TimeText.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -188,13 +189,58 @@ void PianoRollComponent::timerCallback()
 {
     if (isShowing() && isPlaybackPlaying && isPlaybackPlaying())
     {
-        repaint();
+        repaintWhatMoved();
         return;
     }
 
     // Playback has stopped: draw the stopped state from playheadFraction once.
     stopTimer();
+    shown = {};
     repaint();
+}
+
+void PianoRollComponent::repaintWhatMoved()
+{
+    // The window clears and uploads all it repaints: a tick repaints only what moved by a
+    // device pixel, the whole view when it scrolled, else the playhead's old and new places.
+    const auto view = currentView();
+    const auto scroll = (juce::int64) std::llround (view.scroll * paintScale);
+    const auto x = playheadXOf (view, paintScale);
+    const auto playhead = view.showPlayhead ? (juce::int64) std::llround ((double) x * paintScale)
+                                            : std::numeric_limits<juce::int64>::min();
+
+    if (shown.valid && scroll == shown.scroll && playhead == shown.playhead)
+        return;
+
+    if (! shown.valid || scroll != shown.scroll)
+    {
+        repaint (contentClip.getBounds());
+    }
+    else
+    {
+        if (view.showPlayhead)
+            playheadTrail.add (playheadBand (x));
+
+        for (const auto& r : playheadTrail)
+            repaint (r);
+    }
+
+    playheadTrail.clear();
+    shown = { scroll, playhead, true };
+}
+
+float PianoRollComponent::playheadXOf (const View& view, double scale) const
+{
+    const auto scroll = std::round (view.scroll * scale) / scale;
+    return noteArea.getX() + (float) (view.playheadX + view.scroll - scroll);
+}
+
+juce::Rectangle<int> PianoRollComponent::playheadBand (float x) const
+{
+    // The 10 px glow, and room for the position to move on a little before the paint.
+    const auto left = (int) std::floor (x - 5.0f) - 2, right = (int) std::ceil (x + 5.0f) + 2;
+    return juce::Rectangle<int> (left, (int) noteArea.getY(), right - left, (int) std::ceil (noteArea.getHeight()))
+        .getIntersection (noteArea.toNearestInt());
 }
 
 void PianoRollComponent::visibilityChanged()
@@ -229,6 +275,7 @@ void PianoRollComponent::updateLooks()
     }
 
     clearSprites();
+    strip = {};
 }
 
 void PianoRollComponent::updateLayout()
@@ -255,10 +302,13 @@ void PianoRollComponent::updateLayout()
     backgroundArea = juce::RectangleList<int> (getLocalBounds());
     backgroundArea.subtract (rulerArea.toNearestInt());
     backgroundArea.subtract (keyColumn.toNearestInt());
+    backgroundArea.subtract (noteArea.toNearestInt());
 
     rows = juce::jmax (maxPitch - minPitch + 3, 12);
     rowHeight = noteArea.getHeight() / (float) rows;
     clearSprites();
+    strip = {};
+    shown = {};
 
     outline.clear();
     outline.addRoundedRectangle (0.0f, 0.0f, w, h, juce::jmin (16.0f, w / 2), juce::jmin (16.0f, h / 2),
@@ -331,12 +381,16 @@ void PianoRollComponent::paint (juce::Graphics& g)
 {
     const auto view = currentView();
 
+    paintScale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (view.showPlayhead)
+        playheadTrail.add (playheadBand (playheadXOf (view, paintScale)));
+
     // Clipping to the rounded outline makes every fill intersect a path's edge table, so the
     // outline clips only the two rounded corners; everything else is clipped by rectangles.
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (interiorClip);
-        paintLayers (g, view);
+        paintLayers (g, view, true);
     }
 
     if (! cornerClip.isEmpty())
@@ -344,11 +398,11 @@ void PianoRollComponent::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (cornerClip);
         g.reduceClipRegion (outline);
-        paintLayers (g, view);
+        paintLayers (g, view, false);
     }
 }
 
-void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view)
+void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view, bool fromStrip)
 {
     g.setColour (Palette::field);
     g.fillRectList (backgroundArea);
@@ -360,15 +414,15 @@ void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view)
         // The view moves by whole device pixels, with the notes; the playhead keeps its exact
         // place among them.
         const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto scroll = std::round (view.scroll * scale) / scale;
+        const auto scrollDevice = std::round (view.scroll * scale);
+        const auto scroll = scrollDevice / scale;
 
-        paintGrid (g, scroll);
+        paintNoteArea (g, scale, (juce::int64) scrollDevice, fromStrip);
         paintRuler (g, scroll);
-        paintNotes (g, scroll);
 
         if (view.showPlayhead)
         {
-            const auto x = noteArea.getX() + (float) (view.playheadX + view.scroll - scroll);
+            const auto x = playheadXOf (view, scale);
             const auto y = noteArea.getY(), h = noteArea.getHeight();
             g.setColour (Palette::white.withAlpha ((juce::uint8) 0x1a));
             g.fillRect (x - 5.0f, y, 10.0f, h);
@@ -388,7 +442,68 @@ void PianoRollComponent::paintOverChildren (juce::Graphics& g)
     g.fillPath (border);
 }
 
-void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll) const
+void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::int64 scrollDevice, bool fromStrip)
+{
+    if (noteArea.isEmpty())
+        return;
+
+    // The strip's pixels are the view's only where the note area starts on a device pixel, and
+    // not under the rounded corner, where the copy would round the edge's shading differently.
+    const auto originX = (double) noteArea.getX() * scale, originY = (double) noteArea.getY() * scale;
+    if (! fromStrip || originX != std::round (originX) || originY != std::round (originY))
+    {
+        const auto scroll = (double) scrollDevice / scale;
+        g.setColour (Palette::field);
+        g.fillRect (noteArea);
+        paintGrid (g, scroll, noteArea.getWidth());
+        paintNotes (g, scroll, noteArea.getWidth());
+        return;
+    }
+
+    if (strip.image.isNull() || strip.scale != scale || strip.scroll != scrollDevice)
+    {
+        const auto standing = scrollDevice == lastScroll && scale == lastScale;
+        lastScroll = scrollDevice;
+        lastScale = scale;
+
+        if (! standing)
+        {
+            paintNoteArea (g, scale, scrollDevice, false);
+            return;
+        }
+
+        makeStrip (scale, scrollDevice);
+    }
+
+    const auto dx = (float) originX, dy = (float) originY;
+    g.setOpacity (1.0f);
+    if (scale == 1.0)
+        g.drawImageAt (strip.image, (int) dx, (int) dy);
+    else
+        g.drawImageTransformed (strip.image, juce::AffineTransform::translation (dx, dy).scaled ((float) (1.0 / scale)));
+}
+
+void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
+{
+    const auto width = (int) std::ceil ((double) noteArea.getWidth() * scale);
+    const auto height = (int) std::ceil ((double) noteArea.getHeight() * scale);
+
+    strip.image = juce::Image (juce::Image::ARGB, juce::jmax (width, 1), juce::jmax (height, 1), true, juce::SoftwareImageType());
+    strip.scale = scale;
+    strip.scroll = scrollDevice;
+
+    juce::Graphics g (strip.image);
+    g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));
+
+    const auto stripWidth = (double) width / scale;
+    const auto scroll = (double) scrollDevice / scale;
+    g.setColour (Palette::field);
+    g.fillRect (noteArea.withWidth ((float) stripWidth));
+    paintGrid (g, scroll, stripWidth);
+    paintNotes (g, scroll, stripWidth);
+}
+
+void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll, double width) const
 {
     const auto bottom = noteArea.getBottom();
 
@@ -398,13 +513,13 @@ void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll) const
         const auto y = bottom - (float) k * rowHeight;
         if (! (y > noteArea.getY()))
             break;
-        g.fillRect (noteArea.getX(), y, noteArea.getWidth(), 1.0f);
+        g.fillRect (noteArea.getX(), y, (float) width, 1.0f);
     }
 
     // Whole seconds of the visible window, counted in integers so that a long file cannot stall
     // the loop where a floating-point second would stop advancing.
     const auto first = juce::jmax ((juce::int64) 1, (juce::int64) std::ceil (scroll / pixelsPerSecond));
-    const auto last = (juce::int64) std::floor ((scroll + noteArea.getWidth()) / pixelsPerSecond);
+    const auto last = (juce::int64) std::floor ((scroll + width) / pixelsPerSecond);
 
     g.setColour (secondLine);
     for (auto t = first; t <= last && t - first < maxLinesPerPaint; ++t)
@@ -445,7 +560,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g, double scroll) const
     }
 }
 
-void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
+void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll, double areaWidth)
 {
     if (notes.empty())
         return;
@@ -460,7 +575,7 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll)
         spriteScale = scale;
     }
 
-    const auto w = (double) noteArea.getWidth();
+    const auto w = areaWidth;
     const auto from = scroll / pixelsPerSecond, to = (scroll + w) / pixelsPerSecond;
     const auto scrollDevice = std::round (scroll * scale);
     const auto originX = (double) noteArea.getX() * scale;

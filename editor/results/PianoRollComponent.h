@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -106,13 +107,43 @@ private:
     size_t spriteBytes = 0;
     double spriteScale = 0.0;
 
+    // The note area's grid and notes at one scroll (device pixels), at the screen's resolution,
+    // made once the view stands still: the playhead moving over it copies it instead of drawing
+    // every note again. A view that scrolls is drawn directly, as a note cut at the view's edge
+    // is drawn a little differently from one that is not.
+    struct Strip
+    {
+        juce::Image image;
+        double scale = 0.0;
+        juce::int64 scroll = 0;
+    };
+    Strip strip;
+    juce::int64 lastScroll = std::numeric_limits<juce::int64>::min();
+    double lastScale = 0.0;
+
+    // What the timer last asked to repaint, in device pixels, and where paints have drawn the
+    // playhead since: the next move repaints those places and the new one, nothing else.
+    struct Shown
+    {
+        juce::int64 scroll = 0, playhead = 0;
+        bool valid = false;
+    };
+    Shown shown;
+    juce::RectangleList<int> playheadTrail;
+    double paintScale = 1.0;
+
     void updateLayout();
     void updateLooks();
     View currentView() const;
-    void paintGrid (juce::Graphics&, double scroll) const;
+    float playheadXOf (const View&, double scale) const;
+    juce::Rectangle<int> playheadBand (float x) const;
+    void repaintWhatMoved();
+    void paintGrid (juce::Graphics&, double scroll, double width) const;
     void paintRuler (juce::Graphics&, double scroll) const;
-    void paintLayers (juce::Graphics&, const View&);
-    void paintNotes (juce::Graphics&, double scroll);
+    void paintLayers (juce::Graphics&, const View&, bool fromStrip);
+    void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
+    void makeStrip (double scale, juce::int64 scrollDevice);
+    void paintNotes (juce::Graphics&, double scroll, double areaWidth);
     const juce::Image& spriteFor (const NoteLook&, int pitch, int width, double phase, double radius);
     int spriteMargin() const;
     void clearSprites();

@@ -134,10 +134,11 @@ void TransportBarComponent::refresh()
 
     if (newPosition != positionText || newLength != lengthText)
     {
+        const auto previousWidth = positionTextWidth;
         positionText = newPosition;
         lengthText = newLength;
         positionTextWidth = getMonoFont (14.0f).getStringWidthFloat (positionText);
-        repaint();
+        repaintTime (previousWidth);
     }
 
     const auto fraction = length > 0.0 ? (float) juce::jlimit (0.0, 1.0, position / length) : -1.0f;
@@ -145,11 +146,50 @@ void TransportBarComponent::refresh()
     if (! scrubbing && std::abs (fraction - progressFraction) > fractionTolerance)
     {
         progressFraction = fraction;
-        repaint (progressArea);
+        repaintMovedProgress();
     }
 
     if (onProgress)
         onProgress (fraction);
+}
+
+float TransportBarComponent::knobX (float fraction) const
+{
+    return (float) progressArea.getX() + fraction * (float) progressArea.getWidth();
+}
+
+void TransportBarComponent::repaintProgress()
+{
+    // The knob reaches past the track's ends by its radius.
+    repaint (progressArea.expanded (7, 0).getIntersection (getLocalBounds()));
+    repaintedFraction = progressFraction;
+}
+
+void TransportBarComponent::repaintMovedProgress()
+{
+    // The window clears and uploads all it repaints: only the stretch the knob crossed, and only
+    // once it has moved by a device pixel.
+    if (repaintedFraction < 0.0f || progressFraction < 0.0f)
+    {
+        repaintProgress();
+        return;
+    }
+
+    const auto from = knobX (repaintedFraction), to = knobX (progressFraction);
+    if (std::round ((double) from * paintScale) == std::round ((double) to * paintScale))
+        return;
+
+    const auto reach = 6.5f + 2.0f;
+    const auto left = (int) std::floor (std::min (from, to) - reach), right = (int) std::ceil (std::max (from, to) + reach);
+    repaint (juce::Rectangle<int> (left, progressArea.getY(), right - left, progressArea.getHeight()).getIntersection (getLocalBounds()));
+    repaintedFraction = progressFraction;
+}
+
+void TransportBarComponent::repaintTime (float previousTextWidth)
+{
+    // The elapsed time's box may reach past the time area when the bar is narrow.
+    const auto textWidth = (int) std::ceil (std::max (previousTextWidth, positionTextWidth)) + 2;
+    repaint (timeArea.withWidth (std::max (timeArea.getWidth(), textWidth)));
 }
 
 void TransportBarComponent::timerCallback()
@@ -198,7 +238,7 @@ void TransportBarComponent::seekFromMouse (const juce::MouseEvent& e)
     if (onProgress)
         onProgress (f);
 
-    repaint (progressArea);
+    repaintProgress();
     refresh();
 }
 
@@ -230,7 +270,7 @@ void TransportBarComponent::mouseMove (const juce::MouseEvent& e)
 
     hoverProgress = inside;
     setMouseCursor (inside ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint (progressArea);
+    repaintProgress();
 }
 
 void TransportBarComponent::mouseExit (const juce::MouseEvent&)
@@ -240,7 +280,7 @@ void TransportBarComponent::mouseExit (const juce::MouseEvent&)
 
     hoverProgress = false;
     setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint (progressArea);
+    repaintProgress();
 }
 
 //==============================================================================
@@ -283,6 +323,7 @@ void TransportBarComponent::resized()
 
 void TransportBarComponent::paint (juce::Graphics& g)
 {
+    paintScale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
     g.setColour (Palette::inset);
     g.fillPath (outline);
     g.setColour (juce::Colour (0x14ffffff));

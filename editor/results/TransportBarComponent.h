@@ -83,6 +83,10 @@ public:
 private:
     double songLength() const;
     void seekFromMouse (const juce::MouseEvent&);
+    float knobX (float fraction) const;
+    void repaintProgress();
+    void repaintMovedProgress();
+    void repaintTime (float previousTextWidth);
 
     qx::PlaybackEngine& engine;
     bool wasPlaying = false;
@@ -91,6 +95,8 @@ private:
     juce::String caption;
     juce::Rectangle<int> timeArea, captionArea, progressArea;
     float progressFraction = -1.0f;
+    float repaintedFraction = -1.0f; // the fraction as of the last repaint of the progress bar
+    double paintScale = 1.0;         // device pixels per pixel, as of the last paint
     bool hoverProgress = false;
     bool scrubbing = false;
     juce::Path outline, border;

@@ -313,6 +313,33 @@ juce::Component* UiWindow::componentAt (juce::Point<int> p)
 }
 
 //==============================================================================
+bool RepaintRecorder::invalidateAll()
+{
+    asked.add (owner.getLocalBounds());
+    return true;
+}
+
+bool RepaintRecorder::invalidate (const juce::Rectangle<int>& area)
+{
+    asked.add (area);
+    return true;
+}
+
+void RepaintRecorder::update (juce::Image& screen, float scale)
+{
+    if (! asked.isEmpty())
+    {
+        juce::Graphics g (screen);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (asked);
+        g.fillAll (Palette::background);
+        owner.paintEntireComponent (g, true);
+    }
+
+    asked.clear();
+}
+
+//==============================================================================
 juce::StringArray filesFromUriList (const juce::String& uriList)
 {
     juce::StringArray lines;

@@ -97,6 +97,28 @@ private:
     JUCE_DECLARE_NON_COPYABLE (UiWindow)
 };
 
+/** A window's screen as its peer keeps it. Set on a component (which owns it), it notes where
+    the component and its children ask to be repainted; update paints only there, over the
+    window's background, as the peer does. */
+class RepaintRecorder final : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+
+    /** Paints the areas asked for since the last update onto a picture of the component. */
+    void update (juce::Image& screen, float scale = 1.0f);
+
+    juce::RectangleList<int> asked;
+
+private:
+    juce::Component& owner;
+};
+
 /** The files JUCE 7's X11 drop code makes of a text/uri-list. */
 juce::StringArray filesFromUriList (const juce::String& uriList);
 

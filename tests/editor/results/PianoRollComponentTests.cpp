@@ -63,6 +63,12 @@ juce::MemoryBlock sineFont()
     writer.addSimplePreset ("sine", 0, 0, sample, { SoundFontWriter::gen (SoundFontWriter::sampleModes, 1) });
     return writer.build();
 }
+/** Where a repaint's clip cuts the roll's 1 px border, JUCE shades the pixel at the cut one step
+    darker than an unclipped paint does: pictures count as alike within that step. */
+int differentPixels (const juce::Image& a, const juce::Image& b)
+{
+    return countDifferentPixels (a, b, 1);
+}
 } // namespace
 
 //==============================================================================
@@ -343,6 +349,139 @@ TEST (PianoRollComponent, PlayheadAndViewFollowTheEnginePosition)
     engine.pause();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! roll.isTimerRunning(); }, 2000));
     EXPECT_EQ (playheadLine (window.snapshot(), 30).first, -1);
+}
+
+TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDrawIt)
+{
+    ResultFolder files;
+    const auto song = files.song ("minute.mid", pianoPiece (600)); // about 30 s
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        double position = 0.0;
+        bool playing = true;
+        PianoRollComponent roll;
+        roll.getPlaybackPosition = [&] { return position; };
+        roll.isPlaybackPlaying = [&] { return playing; };
+        roll.loadMidiFile (song);
+
+        juce::Component holder;
+        holder.addAndMakeVisible (roll);
+        auto* recorder = new RepaintRecorder (holder);
+        holder.setCachedComponentImage (recorder);
+        UiWindow window (holder, 560, 300);
+        roll.setBounds (holder.getLocalBounds());
+        ASSERT_TRUE (roll.isTimerRunning());
+
+        auto screen = window.snapshot (scale);
+        recorder->asked.clear();
+
+        // The playhead walks to the follow point, the view scrolls, a seek goes back, and the
+        // end comes into view; each tick is one frame of the window.
+        std::vector<double> positions;
+        for (auto p = 0.0; p < 4.0; p += 0.016)
+            positions.push_back (p);
+        for (auto p = 12.0; p < 13.0; p += 0.016)
+            positions.push_back (p);
+        positions.push_back (1.0);
+        for (auto p = 26.0; p < 31.0; p += 0.05)
+            positions.push_back (p);
+
+        for (const auto p : positions)
+        {
+            position = p;
+            roll.timerCallback();
+            recorder->update (screen, scale);
+        }
+
+        const auto fresh = window.snapshot (scale);
+        EXPECT_EQ (differentPixels (screen, fresh), 0);
+
+        // Each frame as well, at a few places on the way.
+        for (const auto p : { 0.5, 0.516, 2.3, 2.316, 12.5, 1.2, 29.0 })
+        {
+            position = p;
+            roll.timerCallback();
+            recorder->update (screen, scale);
+            EXPECT_EQ (differentPixels (screen, window.snapshot (scale)), 0) << p;
+            recorder->asked.clear();
+        }
+
+        // Stopping draws the stopped state over all of it.
+        playing = false;
+        roll.playheadFraction = -1.0f;
+        roll.timerCallback();
+        recorder->update (screen, scale);
+        EXPECT_EQ (differentPixels (screen, window.snapshot (scale)), 0);
+    }
+}
+
+TEST (PianoRollComponent, PlayheadMovingWithoutScrollRepaintsOnlyItsOwnStripAndStandingStillNothing)
+{
+    ResultFolder files;
+    double position = 1.0;
+    PianoRollComponent roll;
+    roll.getPlaybackPosition = [&] { return position; };
+    roll.isPlaybackPlaying = [] { return true; };
+    roll.loadMidiFile (files.song ("minute.mid", notePerSecond (60)));
+
+    juce::Component holder;
+    holder.addAndMakeVisible (roll);
+    auto* recorder = new RepaintRecorder (holder);
+    holder.setCachedComponentImage (recorder);
+    UiWindow window (holder, 560, 300);
+    roll.setBounds (holder.getLocalBounds());
+    roll.timerCallback();
+    window.snapshot();
+    recorder->asked.clear();
+
+    // A hundredth of a pixel is no move; 16 ms is about a pixel, repainted as a narrow column.
+    position += 0.0001;
+    roll.timerCallback();
+    EXPECT_TRUE (recorder->asked.isEmpty());
+
+    position += 0.016;
+    roll.timerCallback();
+    const auto asked = recorder->asked.getBounds();
+    EXPECT_FALSE (asked.isEmpty());
+    EXPECT_LE (asked.getWidth(), 20);
+    EXPECT_LE (asked.getX(), 30 + 70);
+    EXPECT_GE (asked.getRight(), 30 + 70 + 2);
+}
+
+TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
+{
+    ResultFolder files;
+    const auto song = files.song ("piece.mid", pianoPiece (1200)); // about a minute
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (const auto target : { 7.3, 9.01, 20.77 })
+        {
+            SCOPED_TRACE (juce::String (scale) + " " + juce::String (target));
+
+            // One roll scrolls there through many frames, the other starts there.
+            PianoRollComponent walker, direct;
+            walker.loadMidiFile (song);
+            direct.loadMidiFile (song);
+            walker.setSize (560, 300);
+            direct.setSize (560, 300);
+            const auto duration = direct.getDurationSeconds();
+            const auto picture = [scale] (PianoRollComponent& r) { return r.createComponentSnapshot (r.getLocalBounds(), true, scale); };
+
+            for (auto t = 4.0; t < target; t += 0.05)
+            {
+                walker.playheadFraction = (float) (t / duration);
+                picture (walker);
+            }
+
+            // The second picture of a view that stands still comes from its cached picture.
+            walker.playheadFraction = direct.playheadFraction = (float) (target / duration);
+            EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
+            EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
+        }
+    }
 }
 
 TEST (PianoRollComponent, RepaintTimerRunsOnlyWhileShownAndPlaying)

@@ -247,6 +247,49 @@ TEST_F (TransportTest, TimeAndProgressFollowTheEnginesPosition)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty() && std::abs (reported.back() - 0.925f) < 1.0e-4f; }, 2000));
 }
 
+TEST_F (TransportTest, FollowingPlaybackLeavesTheBarAsAFreshPaintWouldDrawItAndRepaintsOnlyWhatMoved)
+{
+    loadSong();
+    makeBar();
+    juce::Component holder;
+    holder.addAndMakeVisible (*bar);
+    auto* recorder = new qx::test::RepaintRecorder (holder);
+    holder.setCachedComponentImage (recorder);
+    UiWindow window (holder, width, height);
+    bar->setBounds (holder.getLocalBounds());
+
+    auto screen = window.snapshot();
+    recorder->asked.clear();
+
+    // Frames of 17 ms through the song, then a jump back to its start.
+    for (double t = 0.0; t < 4.2; t += 0.017)
+    {
+        engine.positionSamples.store ((juce::int64) (t * rate));
+        bar->refresh();
+        recorder->update (screen);
+    }
+    engine.positionSamples.store (0);
+    bar->refresh();
+    recorder->update (screen);
+
+    // Where a repaint's clip cuts a shape, JUCE shades the column at the cut a step darker than
+    // an unclipped paint does; the hairline over the border there makes it two.
+    EXPECT_EQ (qx::test::countDifferentPixels (screen, window.snapshot(), 2), 0);
+
+    // A tenth of a pixel is no move; a few pixels repaint the stretch the knob crossed.
+    recorder->asked.clear();
+    engine.positionSamples.store ((juce::int64) (0.0005 * rate));
+    bar->refresh();
+    EXPECT_TRUE (recorder->asked.isEmpty());
+
+    engine.positionSamples.store ((juce::int64) (0.03 * rate));
+    bar->refresh();
+    const auto asked = recorder->asked.getBounds();
+    EXPECT_FALSE (asked.isEmpty());
+    EXPECT_LE (asked.getWidth(), 30);
+    EXPECT_LE (asked.getBottom(), 20);
+}
+
 TEST (TransportBarComponent, ClockShowsMinutesAndTwoDigitSeconds)
 {
     struct Case
