@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
     void setToken (const juce::String& token) override;
     void cancelAll() override;
     juce::String getUserId() override;
+    void downloadMidiToFile (const juce::String& conversionId, const juce::String& appName, const juce::File& target, std::function<void (DownloadResult)> callback) override;
+    void downloadArtifactToFile (const juce::String& conversionId, const juce::String& artifact, const juce::File& target, std::function<void (DownloadResult)> callback) override;
 
     void fetchUserConversions (std::function<void (UserConversionsResult)> callback);
 
@@ -115,13 +118,18 @@ private:
                                  const juce::String& absoluteUrl,
                                  bool jsonHeaders,
                                  bool log,
-                                 size_t maxBytes = jsonAnswerLimit);
+                                 size_t maxBytes = jsonAnswerLimit,
+                                 std::function<bool (const void*, size_t)> bodySink = {});
 
     void logRefusal (HttpAnswer::Refusal refusal, size_t maxBytes) const;
 
     static std::vector<ConversionHistoryItem> historyItemsOf (const juce::var& answer);
 
     HttpResponse requestArtifactUrl (const juce::String& conversionId, const juce::String& artifact);
+
+    /** The whole download of one artifact, on a pool thread: into memory, or into the file when
+        one is given. Nothing when the client is cancelling, so nothing may be delivered. */
+    std::optional<DownloadResult> fetchArtifact (const juce::String& conversionId, const juce::String& artifact, const juce::File* target);
     bool sleepUnlessCancelled (int milliseconds) const;
     int limitTimeout (int timeoutMs) const;
     bool isCancelling() const { return cancelling.load(); }

@@ -39,6 +39,13 @@ public:
     virtual void cancelAll() = 0;
 
     virtual juce::String getUserId() = 0;
+
+    /** The two downloads again, streamed into `target` as the bytes arrive instead of held in
+        the record, whose data stays empty. The file is written through a temporary sibling that
+        replaces it only once the whole artifact passed its checks; on any failure the sibling,
+        and a folder made for it, are removed, and the old file is left as it was. */
+    virtual void downloadMidiToFile (const juce::String& conversionId, const juce::String& appName, const juce::File& target, std::function<void (DownloadResult)> callback) = 0;
+    virtual void downloadArtifactToFile (const juce::String& conversionId, const juce::String& artifact, const juce::File& target, std::function<void (DownloadResult)> callback) = 0;
 };
 
 } // namespace qx
