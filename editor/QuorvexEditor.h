@@ -121,6 +121,7 @@ private:
     void showSignedInUi();
     void showSignedOutUi();
     void syncAuthUi();
+    void applyAuthState();
 
     /** Cancels every request of the client and ends every wait for an answer. */
     void cancelAllRequests();
