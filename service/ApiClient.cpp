@@ -96,14 +96,40 @@ juce::String conversionPath (const juce::String& conversionId)
     return "/api/conversion/" + escapePathSegment (conversionId);
 }
 
+/** The group of the job that this pool thread runs; none outside a job or for an ungrouped one. */
+thread_local RequestGroup runningGroup;
+
+bool isCancelledGroup (const RequestGroup& group)
+{
+    return group != nullptr && group->load();
+}
+
 template <typename Result>
 void deliver (std::weak_ptr<int> alive, std::function<void (Result)> callback, Result result)
 {
-    juce::MessageManager::callAsync ([alive = std::move (alive), callback = std::move (callback), result = std::move (result)]() mutable
+    // A group cancelled after its result was posted still hears nothing.
+    juce::MessageManager::callAsync ([alive = std::move (alive), group = runningGroup, callback = std::move (callback), result = std::move (result)]() mutable
                                      {
-                                         if (alive.lock() != nullptr && callback != nullptr)
+                                         if (alive.lock() != nullptr && ! isCancelledGroup (group) && callback != nullptr)
                                              callback (std::move (result));
                                      });
+}
+
+/** A job of a pool, run as part of its group: not at all once the group is cancelled. */
+std::function<void()> inGroup (RequestGroup group, std::function<void()> job)
+{
+    if (group == nullptr)
+        return job;
+
+    return [group = std::move (group), job = std::move (job)]
+    {
+        if (isCancelledGroup (group))
+            return;
+
+        runningGroup = group;
+        job();
+        runningGroup = nullptr;
+    };
 }
 
 juce::String jsonText (juce::DynamicObject::Ptr object)
@@ -276,9 +302,9 @@ ApiClient::ActiveRequestGuard::ActiveRequestGuard (ApiClient& o, HttpExchange& e
     : owner (o), exchange (e)
 {
     const juce::ScopedLock sl (owner.streamLock);
-    owner.activeStreams.insert (&exchange);
+    owner.activeStreams.emplace (&exchange, runningGroup);
 
-    if (owner.cancelling.load())
+    if (owner.cancelling.load() || isCancelledGroup (runningGroup))
         exchange.cancel();
 }
 
@@ -350,7 +376,7 @@ void ApiClient::cancelAll()
     {
         const juce::ScopedLock sl (streamLock);
 
-        for (auto* exchange : activeStreams)
+        for (const auto& [exchange, group] : activeStreams)
             exchange->cancel();
     }
 
@@ -362,12 +388,39 @@ void ApiClient::cancelAll()
 
 void ApiClient::runAsync (std::function<void()> job)
 {
-    requestPool->addJob (std::move (job));
+    requestPool->addJob (inGroup (askingGroup, std::move (job)));
 }
 
 void ApiClient::runBlocking (std::function<void()> job)
 {
-    transferPool->addJob (std::move (job));
+    transferPool->addJob (inGroup (askingGroup, std::move (job)));
+}
+
+void ApiClient::askInGroup (const RequestGroup& group, const std::function<void()>& asks)
+{
+    const auto outer = std::exchange (askingGroup, group);
+    asks();
+    askingGroup = outer;
+}
+
+void ApiClient::cancelGroup (const RequestGroup& group)
+{
+    if (group == nullptr)
+        return;
+
+    // Set first: a request of the group that registers from now on is cancelled as it does.
+    group->store (true);
+
+    const juce::ScopedLock sl (streamLock);
+
+    for (const auto& [exchange, owner] : activeStreams)
+        if (owner == group)
+            exchange->cancel();
+}
+
+bool ApiClient::isCancelling() const
+{
+    return cancelling.load() || isCancelledGroup (runningGroup);
 }
 
 int ApiClient::limitTimeout (int timeoutMs) const

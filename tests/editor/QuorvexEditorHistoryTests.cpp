@@ -523,6 +523,8 @@ TEST_F (PlayingPastJobTest, ASignOutTakesThePastJobOutOfThePlayerForTheNextAccou
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().signedIn; }));
     EXPECT_FALSE (processor->playback.playing.load());
 
+    // The sign-out's removal reaches the keyring first; then the demo account is stored again.
+    ASSERT_FALSE (tokenStored());
     storeSignIn();
     closeEditor();
     openEditor();

@@ -109,6 +109,8 @@ public:
     juce::String getUserId() override { return inner.getUserId(); }
     void downloadMidiToFile (const juce::String& id, const juce::String& app, const juce::File& f, std::function<void (qx::DownloadResult)> cb) override { inner.downloadMidiToFile (id, app, f, keep (downloads, cb)); }
     void downloadArtifactToFile (const juce::String& id, const juce::String& a, const juce::File& f, std::function<void (qx::DownloadResult)> cb) override { inner.downloadArtifactToFile (id, a, f, keep (downloads, cb)); }
+    void askInGroup (const qx::RequestGroup& group, const std::function<void()>& asks) override { inner.askInGroup (group, asks); }
+    void cancelGroup (const qx::RequestGroup& group) override { inner.cancelGroup (group); }
 
 private:
     template <typename Result>
