@@ -1004,26 +1004,12 @@ TEST_F (SessionTest, AMidiFileCutShortByItsAnnouncedLengthFailsTheJob)
     EXPECT_TRUE (log.contains ("api: download transfer failed (bad-payload)"));
 }
 
-/** A MIDI answer of this many bytes in all: a header and one track, whose events the stand-in
-    sends as filler without ever holding the file. */
-FakeHub::Answer largeMidiAnswer (size_t totalBytes)
-{
-    const auto track = (juce::uint32) (totalBytes - 22);
-    const char head[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, (char) 0xe0, 'M', 'T', 'r', 'k',
-                          (char) (track >> 24), (char) (track >> 16), (char) (track >> 8), (char) track };
-    FakeHub::Answer answer;
-    answer.body = std::string (head, sizeof (head));
-    answer.contentType = "audio/midi";
-    answer.oversizedBytes = totalBytes;
-    return answer;
-}
-
 TEST_F (SessionTest, ALargeMidiFileIsStreamedIntoTheJobFolderNotHeldInMemory)
 {
     constexpr size_t size = 24 * 1024 * 1024;
     makeSession (fastTiming());
     scriptCreatedId ("large-1");
-    hub.enqueue ("GET", "/signed/download/large-1/midiNonQuantified", largeMidiAnswer (size));
+    hub.enqueue ("GET", "/signed/download/large-1/midiNonQuantified", FakeHub::largeMidiAnswer (size));
 
     const qx::test::ResidentPeak memory;
     session->start (audio, "Song", optionsFor ("bandmorv"));
@@ -1050,7 +1036,7 @@ TEST_F (SessionTest, AMidiFilePastItsBudgetStopsAndLeavesNothingInTheJobFolder)
         SCOPED_TRACE (endless ? "endless" : "oversized");
         hub.clearScript();
         scriptCreatedId ("huge-1");
-        auto answer = largeMidiAnswer (budget + 1);
+        auto answer = FakeHub::largeMidiAnswer (budget + 1);
         answer.endless = endless;
         hub.enqueue ("GET", "/signed/download/huge-1/midiNonQuantified", answer);
 
@@ -1069,7 +1055,7 @@ TEST_F (SessionTest, AMidiFileThatFillsTheDiskFailsTheJobAndLeavesNoPartOfIt)
 {
     makeSession (fastTiming());
     scriptCreatedId ("full-1");
-    hub.enqueue ("GET", "/signed/download/full-1/midiNonQuantified", largeMidiAnswer (1024 * 1024));
+    hub.enqueue ("GET", "/signed/download/full-1/midiNonQuantified", FakeHub::largeMidiAnswer (1024 * 1024));
 
     {
         const qx::test::ScopedFileSizeLimit fullDisk (64 * 1024);
