@@ -122,6 +122,7 @@ private:
     void showSignedInUi();
     void showSignedOutUi();
     void syncAuthUi();
+    void applyAuthState();
 
     /** Cancels every request of the client and ends every wait for an answer. */
     void cancelAllRequests();

@@ -358,10 +358,34 @@ void QuorvexEditor::showSignedOutUi()
 
 void QuorvexEditor::syncAuthUi()
 {
+    // Already signed in (an earlier window restored it): the keyring is not asked again.
+    if (processor.auth.isSignedIn)
+    {
+        applyAuthState();
+        return;
+    }
+
+    // The keyring is read off the message thread, since it may prompt for seconds: the start-up
+    // cover stays until it answers, so no sign-in screen shows for a moment before the account.
+    launchSplash.setVisible (true);
+    juce::WeakReference<QuorvexEditor> weak (this);
+
+    processor.auth.restoreSession ([weak] (bool)
+                                   {
+                                       if (auto* editor = weak.get())
+                                       {
+                                           editor->applyAuthState();
+                                           editor->updateAccountUi();
+                                           editor->resyncWithProcessor();
+                                       }
+                                   });
+}
+
+void QuorvexEditor::applyAuthState()
+{
     launchSplash.setVisible (false);
 
-    // Already signed in (an earlier window restored it): the keyring is not asked again.
-    if (processor.auth.isSignedIn || processor.auth.restoreSession())
+    if (processor.auth.isSignedIn)
         showSignedInUi();
     else
         login.setVisible (true);

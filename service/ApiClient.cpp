@@ -96,14 +96,40 @@ juce::String conversionPath (const juce::String& conversionId)
     return "/api/conversion/" + escapePathSegment (conversionId);
 }
 
+/** The group of the job that this pool thread runs; none outside a job or for an ungrouped one. */
+thread_local RequestGroup runningGroup;
+
+bool isCancelledGroup (const RequestGroup& group)
+{
+    return group != nullptr && group->load();
+}
+
 template <typename Result>
 void deliver (std::weak_ptr<int> alive, std::function<void (Result)> callback, Result result)
 {
-    juce::MessageManager::callAsync ([alive = std::move (alive), callback = std::move (callback), result = std::move (result)]() mutable
+    // A group cancelled after its result was posted still hears nothing.
+    juce::MessageManager::callAsync ([alive = std::move (alive), group = runningGroup, callback = std::move (callback), result = std::move (result)]() mutable
                                      {
-                                         if (alive.lock() != nullptr && callback != nullptr)
+                                         if (alive.lock() != nullptr && ! isCancelledGroup (group) && callback != nullptr)
                                              callback (std::move (result));
                                      });
+}
+
+/** A job of a pool, run as part of its group: not at all once the group is cancelled. */
+std::function<void()> inGroup (RequestGroup group, std::function<void()> job)
+{
+    if (group == nullptr)
+        return job;
+
+    return [group = std::move (group), job = std::move (job)]
+    {
+        if (isCancelledGroup (group))
+            return;
+
+        runningGroup = group;
+        job();
+        runningGroup = nullptr;
+    };
 }
 
 juce::String jsonText (juce::DynamicObject::Ptr object)
@@ -122,16 +148,142 @@ bool isMidiArtifact (const juce::String& artifact)
 }
 
 /** A standard MIDI file whose every chunk is whole: a server announcing less than the file gives
-    one that begins right and ends early. */
-bool isReadableMidi (const juce::MemoryBlock& bytes)
+    one that begins right and ends early. The rule of JUCE's reader (its header, then as many
+    chunks as the header counts tracks, filling the file exactly), walked without reading the file
+    into memory or its events into a sequence. */
+bool isReadableMidi (juce::InputStream& in)
 {
-    if (bytes.getSize() < 4 || std::memcmp (bytes.getData(), "MThd", 4) != 0)
+    auto left = in.getTotalLength() - in.getPosition();
+
+    const auto take = [&] (int bytes)
+    {
+        left -= bytes;
+        return left >= 0;
+    };
+
+    char magic[4] {};
+
+    if (! take (4) || in.read (magic, 4) != 4 || std::memcmp (magic, "MThd", 4) != 0)
         return false;
 
-    juce::MemoryInputStream in (bytes, false);
-    juce::MidiFile midi;
-    return midi.readFrom (in, false);
+    if (! take (4) || (juce::int64) (juce::uint32) in.readIntBigEndian() > left)
+        return false;
+
+    if (! take (2))
+        return false;
+
+    const auto type = (juce::uint16) in.readShortBigEndian();
+
+    if (type > 2 || ! take (2))
+        return false;
+
+    const auto tracks = (juce::uint16) in.readShortBigEndian();
+
+    if ((type == 0 && tracks != 1) || ! take (2))
+        return false;
+
+    in.readShortBigEndian(); // the time format
+
+    for (int track = 0; track < tracks; ++track)
+    {
+        if (! take (8))
+            return false;
+
+        in.readIntBigEndian(); // the chunk's type
+        const auto size = (juce::int64) (juce::uint32) in.readIntBigEndian();
+
+        if (size > left || ! in.setPosition (in.getPosition() + size))
+            return false;
+
+        left -= size;
+    }
+
+    return left == 0;
 }
+
+bool isReadableMidi (const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream in (bytes, false);
+    return isReadableMidi (in);
+}
+
+/** Where a download into a file goes while it arrives: a hidden temporary sibling of the file,
+    in its folder, made when missing. Unless the sibling took the file's place, both are removed
+    again, so a failed download leaves nothing behind and the old file as it was. */
+class DownloadFile
+{
+public:
+    explicit DownloadFile (const juce::File& file) : target (file), folder (file.getParentDirectory())
+    {
+        if (target == juce::File() || target.isDirectory())
+            return;
+
+        // Only a folder this download made is removed with it, never one that was in the way.
+        const auto hadFolder = folder.exists();
+
+        if (! folder.createDirectory().wasOk())
+            return;
+
+        madeFolder = ! hadFolder;
+        temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+        out = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+
+        if (! out->openedOk() || ! out->truncate().wasOk())
+            out.reset();
+    }
+
+    ~DownloadFile()
+    {
+        out.reset();
+        temporary.reset(); // removes the sibling unless it was moved into place
+
+        if (madeFolder && ! committed)
+            folder.deleteFile(); // only while empty: another download may have arrived meanwhile
+    }
+
+    bool isOpen() const { return out != nullptr; }
+    bool hasFailed() const { return failed; }
+
+    bool write (const void* data, size_t size)
+    {
+        failed = failed || out == nullptr || ! out->write (data, size);
+        return ! failed;
+    }
+
+    /** Ends the writing; true when every one of these bytes is on the disk. A write cut short by
+        a size limit reports no error, so the file's length is checked too. */
+    bool finish (juce::int64 expectedSize)
+    {
+        if (out == nullptr)
+            return false;
+
+        out->flush();
+        failed = failed || out->getStatus().failed();
+        out.reset();
+        failed = failed || temporary->getFile().getSize() != expectedSize;
+        return ! failed;
+    }
+
+    std::unique_ptr<juce::InputStream> openWritten() const
+    {
+        return temporary != nullptr ? temporary->getFile().createInputStream() : nullptr;
+    }
+
+    bool commit()
+    {
+        committed = temporary != nullptr && out == nullptr && ! failed && temporary->getFile().replaceFileIn (target);
+        failed = ! committed;
+        return committed;
+    }
+
+private:
+    const juce::File target, folder;
+    std::unique_ptr<juce::TemporaryFile> temporary;
+    std::unique_ptr<juce::FileOutputStream> out;
+    bool madeFolder = false, failed = false, committed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (DownloadFile)
+};
 
 /** A number of seconds from a number or a numeric text, truncated toward zero and kept in range. */
 juce::int32 wholeSeconds (const juce::var& value)
@@ -150,9 +302,9 @@ ApiClient::ActiveRequestGuard::ActiveRequestGuard (ApiClient& o, HttpExchange& e
     : owner (o), exchange (e)
 {
     const juce::ScopedLock sl (owner.streamLock);
-    owner.activeStreams.insert (&exchange);
+    owner.activeStreams.emplace (&exchange, runningGroup);
 
-    if (owner.cancelling.load())
+    if (owner.cancelling.load() || isCancelledGroup (runningGroup))
         exchange.cancel();
 }
 
@@ -224,7 +376,7 @@ void ApiClient::cancelAll()
     {
         const juce::ScopedLock sl (streamLock);
 
-        for (auto* exchange : activeStreams)
+        for (const auto& [exchange, group] : activeStreams)
             exchange->cancel();
     }
 
@@ -236,12 +388,39 @@ void ApiClient::cancelAll()
 
 void ApiClient::runAsync (std::function<void()> job)
 {
-    requestPool->addJob (std::move (job));
+    requestPool->addJob (inGroup (askingGroup, std::move (job)));
 }
 
 void ApiClient::runBlocking (std::function<void()> job)
 {
-    transferPool->addJob (std::move (job));
+    transferPool->addJob (inGroup (askingGroup, std::move (job)));
+}
+
+void ApiClient::askInGroup (const RequestGroup& group, const std::function<void()>& asks)
+{
+    const auto outer = std::exchange (askingGroup, group);
+    asks();
+    askingGroup = outer;
+}
+
+void ApiClient::cancelGroup (const RequestGroup& group)
+{
+    if (group == nullptr)
+        return;
+
+    // Set first: a request of the group that registers from now on is cancelled as it does.
+    group->store (true);
+
+    const juce::ScopedLock sl (streamLock);
+
+    for (const auto& [exchange, owner] : activeStreams)
+        if (owner == group)
+            exchange->cancel();
+}
+
+bool ApiClient::isCancelling() const
+{
+    return cancelling.load() || isCancelledGroup (runningGroup);
 }
 
 int ApiClient::limitTimeout (int timeoutMs) const
@@ -273,7 +452,8 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
                                                    const juce::String& absoluteUrl,
                                                    bool jsonHeaders,
                                                    bool log,
-                                                   size_t maxBytes)
+                                                   size_t maxBytes,
+                                                   std::function<bool (const void*, size_t)> bodySink)
 {
     // The address goes out as built: a signed address must reach its server byte for byte, and
     // the request operations have escaped every value they put into a path already.
@@ -282,6 +462,7 @@ ApiClient::HttpResponse ApiClient::performRequest (const juce::String& verb,
     request.url = absoluteUrl.isNotEmpty() ? absoluteUrl : baseUrl + path;
     request.timeoutMs = limitTimeout (timeoutMs);
     request.maxBodyBytes = maxBytes;
+    request.bodySink = std::move (bodySink);
 
     if (body.isNotEmpty())
         request.body = juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8());
@@ -676,104 +857,170 @@ void ApiClient::downloadArtifact (const juce::String& conversionId, const juce::
 
     runBlocking ([this, alive, conversionId, artifact, callback = std::move (callback)]
                  {
-                     auto current = requestArtifactUrl (conversionId, artifact);
-
-                     if (isCancelling())
-                         return;
-
-                     // An artifact that the service has not produced yet is asked for again, for a bounded time.
-                     if (current.status == 404 && isWaitedArtifact (artifact))
-                     {
-                         logLine ("api: " + artifact + fromUtf8 (u8" pas encore prêt, attente…"));
-                         int waited = 0;
-
-                         for (;;)
-                         {
-                             if (current.status != 404)
-                             {
-                                 logLine ("api: " + artifact + fromUtf8 (u8" prêt (attente ") + juce::String (waited) + "ms)");
-                                 break;
-                             }
-
-                             if (waited >= timing.artifactWaitLimitMs)
-                             {
-                                 if (artifact == "separatedMidi")
-                                 {
-                                     logLine (fromUtf8 (u8"api: separatedMidi absent après attente, fallback midiNonQuantified"));
-                                     current = requestArtifactUrl (conversionId, "midiNonQuantified");
-                                 }
-                                 else
-                                 {
-                                     logLine ("api: " + artifact + fromUtf8 (u8" absent après attente bornée"));
-                                 }
-
-                                 break;
-                             }
-
-                             if (! sleepUnlessCancelled (timing.artifactWaitStepMs))
-                                 return;
-
-                             current = requestArtifactUrl (conversionId, artifact);
-                             waited += timing.artifactWaitStepMs;
-
-                             if (isCancelling())
-                                 return;
-                         }
-                     }
-
-                     if (isCancelling())
-                         return;
-
-                     DownloadResult result;
-
-                     if (current.status == 401)
-                     {
-                         logLine ("api: download unauthorized");
-                         result.error = sessionExpiredText();
-                         result.sessionExpired = true;
-                         deliver (alive, callback, std::move (result));
-                         return;
-                     }
-
-                     const auto signedUrl = textOf (parseAnswer (current.body), "signedUrl");
-
-                     if (current.status != 200 || signedUrl.isEmpty())
-                     {
-                         logApiFailure ("download prepare failed", current.body);
-                         result.error = serverMessageOrOffline (current.status, "Invalid download (status " + juce::String (current.status) + ")");
-                         result.missing = current.status == 404;
-                         deliver (alive, callback, std::move (result));
-                         return;
-                     }
-
-                     const auto limit = isMidiArtifact (artifact) ? midiDownloadLimit : scoreDownloadLimit;
-                     auto download = performRequest ("GET", {}, {}, 60000, true, signedUrl, false, true, limit);
-
-                     if (isCancelling())
-                         return;
-
-                     const auto size = download.data.getSize();
-
-                     // A body cut short of its announced length, or ended by an error, is never a file;
-                     // nor is a MIDI file that the player could not read.
-                     result.ok = download.status == 200 && download.complete && size > 4 && (! isMidiArtifact (artifact) || isReadableMidi (download.data));
-                     result.data = std::move (download.data);
-
-                     if (result.ok)
-                     {
-                         logLine ("api: download ok (" + juce::String ((juce::int64) size) + " bytes)");
-                     }
-                     else
-                     {
-                         const auto reason = download.status != 200 ? juce::String()
-                                           : ! download.complete    ? juce::String (" (incomplete)")
-                                                                    : juce::String (" (bad-payload)");
-                         logLine ("api: download transfer failed" + reason);
-                         result.error = serverMessageOrOffline (download.status, "Invalid download (status " + juce::String (download.status) + ")");
-                     }
-
-                     deliver (alive, callback, std::move (result));
+                     if (auto result = fetchArtifact (conversionId, artifact, nullptr))
+                         deliver (alive, callback, std::move (*result));
                  });
+}
+
+void ApiClient::downloadMidiToFile (const juce::String& conversionId, const juce::String& appName, const juce::File& target, std::function<void (DownloadResult)> callback)
+{
+    downloadArtifactToFile (conversionId, appName == "pianomorv" ? "separatedMidi" : "midiNonQuantified", target, std::move (callback));
+}
+
+void ApiClient::downloadArtifactToFile (const juce::String& conversionId, const juce::String& artifact, const juce::File& target, std::function<void (DownloadResult)> callback)
+{
+    std::weak_ptr<int> alive = liveness;
+
+    runBlocking ([this, alive, conversionId, artifact, target, callback = std::move (callback)]
+                 {
+                     if (auto result = fetchArtifact (conversionId, artifact, &target))
+                         deliver (alive, callback, std::move (*result));
+                 });
+}
+
+std::optional<DownloadResult> ApiClient::fetchArtifact (const juce::String& conversionId, const juce::String& artifact, const juce::File* target)
+{
+    auto current = requestArtifactUrl (conversionId, artifact);
+
+    if (isCancelling())
+        return {};
+
+    // An artifact that the service has not produced yet is asked for again, for a bounded time.
+    if (current.status == 404 && isWaitedArtifact (artifact))
+    {
+        logLine ("api: " + artifact + fromUtf8 (u8" pas encore prêt, attente…"));
+        int waited = 0;
+
+        for (;;)
+        {
+            if (current.status != 404)
+            {
+                logLine ("api: " + artifact + fromUtf8 (u8" prêt (attente ") + juce::String (waited) + "ms)");
+                break;
+            }
+
+            if (waited >= timing.artifactWaitLimitMs)
+            {
+                if (artifact == "separatedMidi")
+                {
+                    logLine (fromUtf8 (u8"api: separatedMidi absent après attente, fallback midiNonQuantified"));
+                    current = requestArtifactUrl (conversionId, "midiNonQuantified");
+                }
+                else
+                {
+                    logLine ("api: " + artifact + fromUtf8 (u8" absent après attente bornée"));
+                }
+
+                break;
+            }
+
+            if (! sleepUnlessCancelled (timing.artifactWaitStepMs))
+                return {};
+
+            current = requestArtifactUrl (conversionId, artifact);
+            waited += timing.artifactWaitStepMs;
+
+            if (isCancelling())
+                return {};
+        }
+    }
+
+    if (isCancelling())
+        return {};
+
+    DownloadResult result;
+
+    if (current.status == 401)
+    {
+        logLine ("api: download unauthorized");
+        result.error = sessionExpiredText();
+        result.sessionExpired = true;
+        return result;
+    }
+
+    const auto signedUrl = textOf (parseAnswer (current.body), "signedUrl");
+
+    if (current.status != 200 || signedUrl.isEmpty())
+    {
+        logApiFailure ("download prepare failed", current.body);
+        result.error = serverMessageOrOffline (current.status, "Invalid download (status " + juce::String (current.status) + ")");
+        result.missing = current.status == 404;
+        return result;
+    }
+
+    const auto midi = isMidiArtifact (artifact);
+    const auto limit = midi ? midiDownloadLimit : scoreDownloadLimit;
+    std::unique_ptr<DownloadFile> file;
+    std::function<bool (const void*, size_t)> sink;
+    juce::int64 size = 0;
+
+    if (target != nullptr)
+    {
+        file = std::make_unique<DownloadFile> (*target);
+
+        // Nowhere to put it: nothing is fetched.
+        if (! file->isOpen())
+        {
+            logLine ("api: download transfer failed (not written)");
+            result.unwritable = true;
+            return result;
+        }
+
+        sink = [&file, &size] (const void* data, size_t bytes)
+        {
+            size += (juce::int64) bytes;
+            return file->write (data, bytes);
+        };
+    }
+
+    auto download = performRequest ("GET", {}, {}, 60000, true, signedUrl, false, true, limit, std::move (sink));
+
+    if (isCancelling())
+        return {};
+
+    if (file == nullptr)
+        size = (juce::int64) download.data.getSize();
+
+    // A body cut short of its announced length, or ended by an error, is never a file; nor is a
+    // MIDI file that the player could not read.
+    const auto received = download.status == 200 && download.complete && size > 4;
+    const auto written = file == nullptr || (! file->hasFailed() && (! received || file->finish (size)));
+    auto readable = received && written;
+
+    if (readable && midi)
+    {
+        if (file == nullptr)
+        {
+            readable = isReadableMidi (download.data);
+        }
+        else
+        {
+            const auto in = file->openWritten();
+            readable = in != nullptr && isReadableMidi (*in);
+        }
+    }
+
+    result.ok = readable && (file == nullptr || file->commit());
+    result.data = std::move (download.data);
+    result.unwritable = ! written || (readable && ! result.ok);
+
+    if (result.ok)
+    {
+        logLine ("api: download ok (" + juce::String (size) + " bytes)");
+    }
+    else
+    {
+        const auto reason = result.unwritable          ? juce::String (" (not written)")
+                          : download.status != 200    ? juce::String()
+                          : ! download.complete       ? juce::String (" (incomplete)")
+                                                      : juce::String (" (bad-payload)");
+        logLine ("api: download transfer failed" + reason);
+
+        if (! result.unwritable)
+            result.error = serverMessageOrOffline (download.status, "Invalid download (status " + juce::String (download.status) + ")");
+    }
+
+    return result;
 }
 
 void ApiClient::generateArtifact (const juce::String& conversionId, const juce::String& format, std::function<void (GenerateResult)> callback)

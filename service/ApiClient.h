@@ -5,7 +5,8 @@
 
 #include <atomic>
 #include <memory>
-#include <set>
+#include <optional>
+#include <map>
 #include <vector>
 
 namespace qx
@@ -65,6 +66,10 @@ public:
     void setToken (const juce::String& token) override;
     void cancelAll() override;
     juce::String getUserId() override;
+    void downloadMidiToFile (const juce::String& conversionId, const juce::String& appName, const juce::File& target, std::function<void (DownloadResult)> callback) override;
+    void downloadArtifactToFile (const juce::String& conversionId, const juce::String& artifact, const juce::File& target, std::function<void (DownloadResult)> callback) override;
+    void askInGroup (const RequestGroup& group, const std::function<void()>& asks) override;
+    void cancelGroup (const RequestGroup& group) override;
 
     void fetchUserConversions (std::function<void (UserConversionsResult)> callback);
 
@@ -115,16 +120,22 @@ private:
                                  const juce::String& absoluteUrl,
                                  bool jsonHeaders,
                                  bool log,
-                                 size_t maxBytes = jsonAnswerLimit);
+                                 size_t maxBytes = jsonAnswerLimit,
+                                 std::function<bool (const void*, size_t)> bodySink = {});
 
     void logRefusal (HttpAnswer::Refusal refusal, size_t maxBytes) const;
 
     static std::vector<ConversionHistoryItem> historyItemsOf (const juce::var& answer);
 
     HttpResponse requestArtifactUrl (const juce::String& conversionId, const juce::String& artifact);
+
+    /** The whole download of one artifact, on a pool thread: into memory, or into the file when
+        one is given. Nothing when the client is cancelling, so nothing may be delivered. */
+    std::optional<DownloadResult> fetchArtifact (const juce::String& conversionId, const juce::String& artifact, const juce::File* target);
     bool sleepUnlessCancelled (int milliseconds) const;
     int limitTimeout (int timeoutMs) const;
-    bool isCancelling() const { return cancelling.load(); }
+    /** On a pool thread: the client is cancelling everything, or the running job's group was cancelled. */
+    bool isCancelling() const;
 
     const juce::String baseUrl;
     const Timing timing;
@@ -133,11 +144,12 @@ private:
     juce::String token;
     juce::String userId;
     juce::CriticalSection streamLock;
-    std::set<HttpExchange*> activeStreams;
+    std::map<HttpExchange*, RequestGroup> activeStreams; // each with the group of its job, if any
     std::atomic<bool> cancelling { false };
     std::shared_ptr<int> liveness;
     std::unique_ptr<juce::ThreadPool> requestPool;
     std::unique_ptr<juce::ThreadPool> transferPool;
+    RequestGroup askingGroup; // message thread: the group of the requests being asked for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ApiClient)
 };

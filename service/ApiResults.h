@@ -99,6 +99,7 @@ struct DownloadResult
     juce::String error;
     bool sessionExpired = false;
     bool missing = false; // the service has no such artifact (its address was answered 404)
+    bool unwritable = false; // of a download into a file: the file could not be written
 };
 
 struct GenerateResult

@@ -49,7 +49,8 @@ AuthManager::~AuthManager()
     stopTimer();
     onBrowserDone = nullptr;
 
-    // A sign-in or sign-out just before closing still reaches the store; each call is bounded.
+    // A sign-in or sign-out just before closing still reaches the store; each call is bounded. A
+    // read still queued finds no manager when it answers.
     for (int waited = 0; storeWriter.getNumJobs() > 0 && waited < 12000; waited += 10)
         juce::Thread::sleep (10);
 }
@@ -57,7 +58,7 @@ AuthManager::~AuthManager()
 void AuthManager::writeStore (const juce::String& token)
 {
     // Off the message thread: a keyring that asks the user to unlock it holds the call for seconds.
-    written = token;
+    ++storeChanges;
     storeWriter.addJob ([save = store.save, remove = store.remove, prefix = *credentialPrefix, token]
                         {
                             if (token.isNotEmpty())
@@ -211,19 +212,39 @@ void AuthManager::cancelBrowserSignIn()
     onBrowserDone = nullptr;
 }
 
-bool AuthManager::restoreSession()
+void AuthManager::restoreSession (std::function<void (bool)> done)
 {
-    // While this instance's last write is still on its way, the store may hold what it replaces.
-    const auto token = written.has_value() && storeWriter.getNumJobs() > 0 ? *written : store.load (*credentialPrefix);
+    // Queued behind the writes: the store answers with what this instance last wrote.
+    storeWriter.addJob ([self = juce::WeakReference<AuthManager> (this), load = store.load, prefix = *credentialPrefix,
+                         askedAt = storeChanges, done = std::move (done)]
+                        {
+                            const auto token = load (prefix);
 
-    // A stored token that could end its header line is never sent.
-    if (! isSendableToken (token))
-        return false;
+                            juce::MessageManager::callAsync ([self, token, askedAt, done]
+                                                             {
+                                                                 auto* auth = self.get();
+
+                                                                 if (auth == nullptr)
+                                                                     return;
+
+                                                                 auth->restoreFrom (token, askedAt);
+
+                                                                 if (done != nullptr)
+                                                                     done (auth->isSignedIn);
+                                                             });
+                        });
+}
+
+void AuthManager::restoreFrom (const juce::String& token, int askedAtChange)
+{
+    // A sign-in or sign-out since the read was asked for decides; and a stored token that could
+    // end its header line is never sent.
+    if (askedAtChange != storeChanges || isSignedIn || ! isSendableToken (token))
+        return;
 
     api->setToken (token);
     logLine ("auth: session restored (account " + sanitiseForLog (api->getUserId()) + ")");
     isSignedIn = true;
-    return true;
 }
 
 void AuthManager::signOut()

@@ -4,14 +4,14 @@
 
 #include <juce_events/juce_events.h>
 
-#include <optional>
+#include <functional>
 
 namespace qx
 {
 
 /** The signed-in state of one plug-in instance: password and browser sign-in, the stored token
     restored at the next start, and sign-out. Owned by the processor; everything runs on the
-    message thread. */
+    message thread except the store's calls, which have a thread of their own. */
 class AuthManager : private juce::Timer
 {
 public:
@@ -37,9 +37,11 @@ public:
     /** Ends a running browser sign-in without calling its callback. */
     void cancelBrowserSignIn();
 
-    /** Signs in with the stored token, if there is one; while a write of this instance is still
-        under way, with what it writes. */
-    bool restoreSession();
+    /** Signs in with the stored token, if there is one. The store is read on the store's own
+        thread, after the writes asked for before it, since a keyring may prompt for seconds;
+        `done` then gets isSignedIn on the message thread, unless this manager is gone first. A
+        sign-in or sign-out asked for meanwhile wins over what was read. */
+    void restoreSession (std::function<void (bool signedIn)> done);
 
     void signOut();
 
@@ -62,6 +64,7 @@ private:
     void finishBrowserSignIn (bool ok, const juce::String& message);
     juce::String shortRequestId() const;
     void writeStore (const juce::String& token);
+    void restoreFrom (const juce::String& token, int askedAtChange);
 
     IApiClient* const api;
     const juce::String* const credentialPrefix;
@@ -74,8 +77,8 @@ private:
     int attempt = 0;
     int pollIntervalMs = 2000;
     SecretStore store;
-    std::optional<juce::String> written; // what this instance last wrote to the store: a token, or empty once removed
-    juce::ThreadPool storeWriter { 1 };
+    int storeChanges = 0; // writes asked for so far: a read answered after a later one is stale
+    juce::ThreadPool storeWriter { 1 }; // every store call, in the order asked
 
     // Completions hold a weak reference: the client drops results once it is gone, but an auth
     // manager destroyed before its client must not be reached either.

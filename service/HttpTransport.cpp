@@ -95,6 +95,7 @@ private:
         // Small slices: the stream blocks until a slice is full, and the deadline is checked between them.
         constexpr int sliceSize = 1024;
         juce::MemoryOutputStream out;
+        size_t bodyBytes = 0;
         char slice[sliceSize];
 
         while (! stream.isExhausted())
@@ -110,15 +111,24 @@ private:
             if (got <= 0)
                 break;
 
-            if (out.getDataSize() + (size_t) got > request.maxBodyBytes || ! out.write (slice, (size_t) got))
+            if (bodyBytes + (size_t) got > request.maxBodyBytes || (request.bodySink == nullptr && ! out.write (slice, (size_t) got)))
             {
                 answer = { 0, {}, false, HttpAnswer::Refusal::tooLarge };
+                return;
+            }
+
+            bodyBytes += (size_t) got;
+
+            // A body with a hole is no body: the status stays, the answer is incomplete.
+            if (request.bodySink != nullptr && ! request.bodySink (slice, (size_t) got))
+            {
+                answer.complete = false;
                 return;
             }
         }
 
         const auto announced = stream.getTotalLength();
-        answer.complete = ! stream.isError() && (announced < 0 || announced == (juce::int64) out.getDataSize());
+        answer.complete = ! stream.isError() && (announced < 0 || announced == (juce::int64) bodyBytes);
         answer.body = out.getMemoryBlock();
     }
 

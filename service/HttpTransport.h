@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace qx
@@ -25,13 +26,18 @@ struct HttpRequest
     /** The most the answer body may hold: past it the transfer stops and the request fails, so an
         endless or oversized answer never takes more memory than this. */
     size_t maxBodyBytes = 1024 * 1024;
+
+    /** When set, the answer body goes here as it arrives, in place of the answer's body, so a
+        download never sits whole in memory; maxBodyBytes still counts every byte. False from it
+        (a full disk) stops the transfer. Called on the thread that performs the request. */
+    std::function<bool (const void* data, size_t size)> bodySink;
 };
 
 /** What came back. */
 struct HttpAnswer
 {
     int status = 0; // 0: no answer (refused, no network, timed out, cancelled, too large or redirected away)
-    juce::MemoryBlock body;
+    juce::MemoryBlock body; // empty when the request had a body sink
     bool complete = false; // the whole announced body arrived and the stream ended without error
 
     /** Why there is no answer, when it is one the log should name. */

@@ -217,13 +217,18 @@ private:
         if (self.cancelled || self.pastDeadline())
             return 0;
 
-        if (bytes > self.request.maxBodyBytes - juce::jmin (self.request.maxBodyBytes, self.received.getDataSize()))
+        if (bytes > self.request.maxBodyBytes - juce::jmin (self.request.maxBodyBytes, self.bodyBytes))
         {
             self.refusal = HttpAnswer::Refusal::tooLarge;
             return 0;
         }
 
+        self.bodyBytes += bytes;
+
         // Anything but every byte stops the transfer: a body with a hole is no body.
+        if (self.request.bodySink != nullptr)
+            return self.request.bodySink (data, bytes) ? bytes : 0;
+
         return self.received.write (data, bytes) ? bytes : 0;
     }
 
@@ -312,6 +317,7 @@ private:
 
     const HttpRequest request;
     juce::MemoryOutputStream received;
+    size_t bodyBytes = 0; // every byte of the body so far, kept or handed to the sink
     double deadline = 0;
     bool timedOut = false;
     HttpAnswer::Refusal refusal = HttpAnswer::Refusal::none;

@@ -3,10 +3,16 @@
 #include "core/ConversionOptions.h"
 #include "service/ApiResults.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace qx
 {
+
+/** A caller's handle on requests it may give up on alone, while the client's other requests go
+    on: set once they are cancelled. Made by the caller, shared with its requests. */
+using RequestGroup = std::shared_ptr<std::atomic<bool>>;
 
 /** What the session, the auth manager, the processor and the editor call to reach the
     transcription service. Every asynchronous operation returns at once and calls its callback
@@ -39,6 +45,20 @@ public:
     virtual void cancelAll() = 0;
 
     virtual juce::String getUserId() = 0;
+
+    /** The two downloads again, streamed into `target` as the bytes arrive instead of held in
+        the record, whose data stays empty. The file is written through a temporary sibling that
+        replaces it only once the whole artifact passed its checks; on any failure the sibling,
+        and a folder made for it, are removed, and the old file is left as it was. */
+    virtual void downloadMidiToFile (const juce::String& conversionId, const juce::String& appName, const juce::File& target, std::function<void (DownloadResult)> callback) = 0;
+    virtual void downloadArtifactToFile (const juce::String& conversionId, const juce::String& artifact, const juce::File& target, std::function<void (DownloadResult)> callback) = 0;
+
+    /** Synchronous: every request that `asks` asks for belongs to the group. */
+    virtual void askInGroup (const RequestGroup& group, const std::function<void()>& asks) = 0;
+
+    /** Synchronous: ends the group's requests at once, so that none holds a thread any more: those
+        in flight stop their transfers, those queued never run, and none of them calls back. */
+    virtual void cancelGroup (const RequestGroup& group) = 0;
 };
 
 } // namespace qx

@@ -458,7 +458,21 @@ void TranscriptionSession::beginDownload()
 
     downloadStarted = true;
     setState (downloading, text (u8"Downloading MIDI…"));
-    api->downloadMidi (conversionId, options.appName, guarded (downloading, &TranscriptionSession::downloadAnswered));
+    requestMidi();
+}
+
+void TranscriptionSession::requestMidi()
+{
+    const auto file = jobMidiFile (conversionId, title, options.appName);
+
+    if (file == juce::File())
+    {
+        failDownload (midiNotSavedText());
+        return;
+    }
+
+    // Streamed into the job folder as it arrives: a MIDI file never sits whole in memory.
+    api->downloadMidiToFile (conversionId, options.appName, file, guarded (downloading, &TranscriptionSession::downloadAnswered));
 }
 
 void TranscriptionSession::downloadAnswered (const DownloadResult& result)
@@ -470,22 +484,14 @@ void TranscriptionSession::downloadAnswered (const DownloadResult& result)
         return;
     }
 
+    // Done means the file is on disk: a write that fails ends the job as a failure.
     if (! result.ok)
     {
-        failDownload (result.error);
+        failDownload (result.unwritable ? midiNotSavedText() : result.error);
         return;
     }
 
-    const auto file = jobMidiFile (conversionId, title, options.appName);
-
-    // Done means the file is on disk: a write that fails ends the job as a failure.
-    if (! writeJobFile (file, result.data))
-    {
-        failDownload (midiNotSavedText());
-        return;
-    }
-
-    resultMidiPath = file.getFullPathName();
+    resultMidiPath = jobMidiFile (conversionId, title, options.appName).getFullPathName();
     setState (done, text (u8"MIDI ready — drag it into your DAW"));
 }
 
@@ -543,7 +549,7 @@ void TranscriptionSession::retryStatusAnswered (const StatusResult& result)
     }
 
     // Anything else is for the download to answer: it fails with its own text if it must.
-    api->downloadMidi (conversionId, options.appName, guarded (downloading, &TranscriptionSession::downloadAnswered));
+    requestMidi();
 }
 
 //==============================================================================
@@ -582,24 +588,22 @@ void TranscriptionSession::fetchQuantizedMidi (std::function<void (bool, juce::F
         return;
     }
 
-    api->downloadArtifact (conversionId, "midi", [weak = juce::WeakReference<TranscriptionSession> (this), askedIn = generation, target, report] (DownloadResult result)
-                           {
-                               auto* session = weak.get();
+    api->downloadArtifactToFile (conversionId, "midi", target, [weak = juce::WeakReference<TranscriptionSession> (this), askedIn = generation, target, report] (DownloadResult result)
+                                 {
+                                     auto* session = weak.get();
 
-                               if (session == nullptr || session->generation != askedIn || ! result.ok || result.data.isEmpty())
-                               {
-                                   report (false, {});
-                                   return;
-                               }
+                                     // The job moved on while the file arrived: it is not kept for the next one to find.
+                                     if (session == nullptr || session->generation != askedIn)
+                                     {
+                                         if (result.ok)
+                                             target.deleteFile();
 
-                               if (! writeJobFile (target, result.data))
-                               {
-                                   report (false, {});
-                                   return;
-                               }
+                                         report (false, {});
+                                         return;
+                                     }
 
-                               report (true, target);
-                           });
+                                     report (result.ok, result.ok ? target : juce::File());
+                                 });
 }
 
 //==============================================================================

@@ -123,6 +123,7 @@ private:
     bool acceptCreated (const CreateResult& result);
     void beginTrigger();
     void beginDownload();
+    void requestMidi();
     juce::File quantizedMidiFile() const;
     juce::uint32 now() const;
 

@@ -34,6 +34,7 @@ struct ArtifactDownloadFlow::Job
     int generation = 0;
     juce::String conversionId, appName, title, key;
     qx::Format format = qx::Format::midi;
+    qx::RequestGroup requests; // every request of this download, so that giving it up ends them
 
     ArtifactDownloadFlow* live() const
     {
@@ -46,6 +47,8 @@ struct ArtifactDownloadFlow::Job
         if (auto* f = flow.get())
             f->menu.setRowStatus (format, text, busy);
     }
+
+    void ask (qx::ApiClient& api, const std::function<void()>& asks) const { api.askInGroup (requests, asks); }
 };
 
 ArtifactDownloadFlow::ArtifactDownloadFlow (qx::ApiClient& a, qx::RequestWaits& w, FormatMenuComponent& m, Hooks h)
@@ -55,6 +58,8 @@ ArtifactDownloadFlow::ArtifactDownloadFlow (qx::ApiClient& a, qx::RequestWaits& 
 
 ArtifactDownloadFlow::~ArtifactDownloadFlow()
 {
+    // Its answer could reach no one: a download that may never answer frees its thread.
+    api.cancelGroup (runningRequests);
     waits.forget (this);
 }
 
@@ -82,6 +87,7 @@ void ArtifactDownloadFlow::begin (const juce::String& conversionId, const juce::
         {
             running = false;
             ++generation;
+            api.cancelGroup (runningRequests); // a transfer thread held by it is free at once
             waits.end (wait);
             menu.setRowStatus (format, {}, false);
             hooks.showStatus ("Download canceled");
@@ -94,8 +100,9 @@ void ArtifactDownloadFlow::begin (const juce::String& conversionId, const juce::
     runningConversionId = conversionId;
     runningFormat = format;
     wait = waits.begin (this, [this] { end(); });
+    runningRequests = std::make_shared<std::atomic<bool>> (false);
 
-    const Job job { this, generation, conversionId, appName, title, qx::formatArtifactKey (format, appName), format };
+    const Job job { this, generation, conversionId, appName, title, qx::formatArtifactKey (format, appName), format, runningRequests };
     const auto finishJob = [job] (qx::DownloadResult result)
     {
         if (auto* f = job.live())
@@ -105,13 +112,13 @@ void ArtifactDownloadFlow::begin (const juce::String& conversionId, const juce::
     if (qx::isDirectFormat (format))
     {
         job.setRow (utf8 ("Downloading…"), true);
-        api.downloadArtifact (conversionId, job.key, finishJob);
+        job.ask (api, [&] { api.downloadArtifact (conversionId, job.key, finishJob); });
         return;
     }
 
     // PDF and Guitar Pro exist only once rendered: a first miss asks the service to render.
     job.setRow (utf8 ("Checking…"), true);
-    api.downloadArtifact (conversionId, job.key, [job, finishJob] (qx::DownloadResult first)
+    job.ask (api, [&] { api.downloadArtifact (conversionId, job.key, [job, finishJob] (qx::DownloadResult first)
     {
         auto* f = job.live();
 
@@ -122,7 +129,7 @@ void ArtifactDownloadFlow::begin (const juce::String& conversionId, const juce::
             return finishJob (std::move (first));
 
         job.setRow (utf8 ("Generating your file…"), true);
-        f->api.generateArtifact (job.conversionId, job.key, [job, finishJob] (qx::GenerateResult generated)
+        job.ask (f->api, [&] { f->api.generateArtifact (job.conversionId, job.key, [job, finishJob] (qx::GenerateResult generated)
         {
             auto* g = job.live();
 
@@ -155,9 +162,9 @@ void ArtifactDownloadFlow::begin (const juce::String& conversionId, const juce::
             }
 
             job.setRow (utf8 ("Downloading…"), true);
-            g->api.downloadArtifact (job.conversionId, job.key, finishJob);
-        });
-    });
+            job.ask (g->api, [&] { g->api.downloadArtifact (job.conversionId, job.key, finishJob); });
+        }); });
+    }); });
 }
 
 void ArtifactDownloadFlow::finish (const Job& job, qx::DownloadResult result)
@@ -194,6 +201,7 @@ void ArtifactDownloadFlow::end()
 
     running = false;
     ++generation;
+    api.cancelGroup (runningRequests);
     waits.end (wait);
 
     for (const auto& row : menu.getRows())

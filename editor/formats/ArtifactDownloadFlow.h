@@ -47,6 +47,7 @@ private:
     bool running = false;
     juce::String runningConversionId; // with the format, the row that choosing again cancels
     qx::Format runningFormat = qx::Format::midi;
+    qx::RequestGroup runningRequests; // of the running download: giving it up frees their threads
     int generation = 0; // moves on when a sign-out or a cancel ends the running download
     qx::RequestWaits::Ticket wait = 0;
 

@@ -33,15 +33,16 @@ void fetchHistoryMidi (IApiClient& api, const ConversionHistoryItem& item, std::
         return;
     }
 
-    api.downloadMidi (item.id, item.appName, [file, report] (DownloadResult result)
-                      {
-                          if (result.sessionExpired)
-                              report (HistoryMidiFetchResult::sessionExpired, {});
-                          else if (result.ok && writeJobFile (file, result.data))
-                              report (HistoryMidiFetchResult::ready, file);
-                          else
-                              report (HistoryMidiFetchResult::failed, {});
-                      });
+    // Streamed into the job folder as it arrives, never whole in memory.
+    api.downloadMidiToFile (item.id, item.appName, file, [file, report] (DownloadResult result)
+                            {
+                                if (result.sessionExpired)
+                                    report (HistoryMidiFetchResult::sessionExpired, {});
+                                else if (result.ok)
+                                    report (HistoryMidiFetchResult::ready, file);
+                                else
+                                    report (HistoryMidiFetchResult::failed, {});
+                            });
 }
 
 } // namespace qx

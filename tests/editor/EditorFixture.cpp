@@ -99,6 +99,10 @@ void EditorFixture::openEditor()
     sizeFollower = std::make_unique<SizeFollower> (*this);
     editor->addComponentListener (sizeFollower.get());
     window->pump();
+
+    // The stored sign-in is read off the message thread: the window starts once it is known.
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! ui().launchSplash.isVisible(); }, 10000)) << "the window never started";
+    window->pump();
 }
 
 void EditorFixture::closeEditor()

@@ -49,7 +49,8 @@ public:
     juce::StringArray browserOpened;
 
     //==============================================================================
-    /** Opens the window as the wrapper does, sized by the editor itself. */
+    /** Opens the window as the wrapper does, sized by the editor itself, and waits for it to
+        start: for the stored sign-in to be read. */
     void openEditor();
 
     /** Closes the window as the wrapper does: the editor is deleted, the processor stays. */

@@ -330,6 +330,36 @@ TEST_F (DownloadTest, ARenderingThatNeverAnswersHoldsUpNoOtherDownload)
     EXPECT_EQ (chooser.count(), 1) << "the abandoned rendering answers nothing";
 }
 
+TEST_F (DownloadTest, RenderingsGivenUpFromTheirRowsHoldNoThreadForTheNextDownloads)
+{
+    finishWith ("guitarmorv");
+
+    // Neither the PDF nor the Guitar Pro file is rendered yet, and neither rendering ever answers.
+    for (int i = 0; i < 2; ++i)
+        hub->enqueue ("POST", generatePath(), { 200, "{}", "application/json", 0, true });
+
+    openMenu();
+    int held = 0;
+
+    for (const auto format : { Format::pdf, Format::gp5 })
+    {
+        choose (format);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return hub->heldCount() == held + 1; }, 10000));
+        ++held;
+        choose (format);
+        EXPECT_TRUE (waitForStatus ("Download canceled"));
+    }
+
+    // Both abandoned renderings would hold the client's two transfer threads for 120 s.
+    choose (Format::musicxml);
+    ASSERT_TRUE (waitForChooser (1)) << "the next download waits for an abandoned one";
+    openMenu();
+    choose (Format::midi);
+    ASSERT_TRUE (waitForChooser (2));
+    EXPECT_EQ (keysAsked(), juce::StringArray ({ "pdf", "gp5", "musicxml", "midi" }));
+    hub->releaseHeld();
+}
+
 TEST_F (DownloadTest, ChoosingTheWaitingRowAgainCancelsIt)
 {
     finishWith ("guitarmorv");

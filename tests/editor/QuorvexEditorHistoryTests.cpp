@@ -523,8 +523,8 @@ TEST_F (PlayingPastJobTest, ASignOutTakesThePastJobOutOfThePlayerForTheNextAccou
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().signedIn; }));
     EXPECT_FALSE (processor->playback.playing.load());
 
-    // The stored sign-in is removed off the message thread: the next one is stored after it.
-    EXPECT_FALSE (tokenStored());
+    // The sign-out's removal reaches the keyring first; then the demo account is stored again.
+    ASSERT_FALSE (tokenStored());
     storeSignIn();
     closeEditor();
     openEditor();

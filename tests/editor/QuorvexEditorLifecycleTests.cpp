@@ -144,6 +144,30 @@ TEST_F (EditorLifecycleTest, ANewWindowOfASignedInProcessorDoesNotAskTheKeyringA
     EXPECT_FALSE (ui().launchSplash.isVisible());
 }
 
+TEST_F (EditorLifecycleTest, AWindowShowsItsStartUpCoverUntilTheKeyringHasAnswered)
+{
+    for (const auto stored : { true, false })
+    {
+        SCOPED_TRACE (stored ? "a stored sign-in" : "none stored");
+
+        if (! stored)
+            processor->auth.signOut(); // and the stored sign-in goes
+
+        // The keyring is read off the message thread: until it answers, neither screen shows.
+        editor = std::make_unique<QuorvexEditor> (*processor);
+        EXPECT_TRUE (ui().launchSplash.isVisible());
+        EXPECT_EQ (ui().launchSplash.statusText, QuorvexEditor::text ("Starting…"));
+        EXPECT_FALSE (ui().login.isVisible());
+        EXPECT_FALSE (ui().signedIn);
+
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ui().launchSplash.isVisible(); }, 10000));
+        EXPECT_EQ (ui().signedIn, stored);
+        EXPECT_EQ (ui().login.isVisible(), ! stored);
+        editor.reset();
+        runMessageLoopFor (10);
+    }
+}
+
 TEST_F (EditorLifecycleTest, TheVersionItemNamesALocalBuild)
 {
     openEditor();

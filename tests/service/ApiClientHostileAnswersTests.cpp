@@ -299,3 +299,83 @@ TEST_F (HostileAnswerTest, AnAudioFileThatIsNoRegularFileIsNeitherReadNorSent)
     EXPECT_TRUE (ok->ok) << ok->error;
     EXPECT_EQ (hub.uploadedAudio ("c3").toString(), "RIFF stand-in audio");
 }
+
+//==============================================================================
+namespace
+{
+/** The shipped time-outs: a request that never answers holds its thread for as long as they allow. */
+struct AbandonedRequestTest : ApiClientTest
+{
+    ~AbandonedRequestTest() override { hub.releaseHeld(); }
+};
+} // namespace
+
+TEST_F (AbandonedRequestTest, RenderingsThatNeverAnswerFreeBothTransferThreadsOnceCancelled)
+{
+    signIn();
+    const auto id = hub.addConversion ("guitarmorv");
+    hub.setArtifact (id, "midi", FakeHub::makeMidiFile ("guitarmorv", true));
+    hub.setArtifact (id, "musicxml", juce::MemoryBlock ("<?xml version=\"1.0\"?><score-partwise/>", 38));
+
+    // Two renderings that never answer take both transfer threads, each for its 120 s.
+    FakeHub::Answer never;
+    never.hold = true;
+    hub.setFixed ("POST", str ("/api/conversion/" + id + "/generate"), never);
+
+    const auto abandoned = std::make_shared<std::atomic<bool>> (false);
+    int abandonedAnswers = 0;
+
+    client->askInGroup (abandoned, [&]
+                        {
+                            for (const auto* format : { "pdf", "gp5" })
+                                client->generateArtifact (id, format, [&] (qx::GenerateResult) { ++abandonedAnswers; });
+                        });
+
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return hub.heldCount() == 2; }, 10000));
+    client->cancelGroup (abandoned);
+
+    // Two more transfers run at once, far within the renderings' time-out.
+    std::vector<qx::DownloadResult> downloads;
+
+    for (const auto* key : { "midi", "musicxml" })
+        client->downloadArtifact (id, key, [&] (qx::DownloadResult result) { downloads.push_back (std::move (result)); });
+
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return downloads.size() == 2; }, 20000)) << "a cancelled request still holds a thread";
+    EXPECT_TRUE (downloads[0].ok);
+    EXPECT_TRUE (downloads[1].ok);
+
+    // Given up, the renderings answer nothing, even once the service lets them.
+    hub.releaseHeld();
+    qx::test::runMessageLoopFor (200);
+    EXPECT_EQ (abandonedAnswers, 0);
+    EXPECT_FALSE (log.contains ("api: generate pdf failed"));
+}
+
+TEST_F (AbandonedRequestTest, ACancelledGroupLeavesTheOtherRequestsAlone)
+{
+    signIn();
+    const auto id = hub.addConversion ("pianomorv");
+    hub.setArtifact (id, "midi", FakeHub::makeMidiFile ("pianomorv", true));
+
+    FakeHub::Answer held;
+    held.hold = true;
+    hub.enqueue ("GET", str ("/api/conversion/" + id + "/dl-signed-url"), held);
+
+    // One download of the group waits on the service; one outside it waits as well.
+    const auto group = std::make_shared<std::atomic<bool>> (false);
+    std::optional<qx::DownloadResult> grouped, other;
+    client->askInGroup (group, [&] { client->downloadArtifact (id, "midi", [&] (qx::DownloadResult r) { grouped = std::move (r); }); });
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return hub.heldCount() == 1; }, 10000));
+    held.body = str ("{\"signedUrl\":\"" + hub.signUrl (str ("/signed/download/" + id + "/midi")) + "\"}");
+    hub.enqueue ("GET", str ("/api/conversion/" + id + "/dl-signed-url"), held);
+    client->downloadArtifact (id, "midi", [&] (qx::DownloadResult r) { other = std::move (r); });
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return hub.heldCount() == 2; }, 10000));
+
+    client->cancelGroup (group);
+    hub.releaseHeld();
+
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return other.has_value(); }, 10000));
+    EXPECT_TRUE (other->ok);
+    qx::test::runMessageLoopFor (200);
+    EXPECT_FALSE (grouped.has_value());
+}

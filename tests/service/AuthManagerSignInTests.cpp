@@ -6,7 +6,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <optional>
 #include <mutex>
 
 namespace
@@ -68,6 +71,22 @@ struct AuthManagerTest : qx::test::ApiClientTest
     static juce::String requestIdOf (const juce::String& page)
     {
         return page.fromFirstOccurrenceOf ("rid=", false, false);
+    }
+
+    /** Restores the stored sign-in and waits for its answer, which the keyring gives off the
+        message thread; false, and a failure, when none comes. */
+    static bool restore (qx::AuthManager& manager, int timeoutMs = 10000)
+    {
+        auto answer = std::make_shared<std::optional<bool>>();
+        manager.restoreSession ([answer] (bool signedIn) { *answer = signedIn; });
+
+        if (! runMessageLoopUntil ([answer] { return answer->has_value(); }, timeoutMs))
+        {
+            ADD_FAILURE() << "the restore never answered";
+            return false;
+        }
+
+        return **answer;
     }
 
     size_t polls() const { return hub.receivedFor ("POST", "/api/desktop-auth/poll").size(); }
@@ -142,7 +161,7 @@ TEST_F (AuthManagerTest, PasswordSignInFailuresGiveTheUserTextAndLogTheCode)
 
 TEST_F (AuthManagerTest, RestoreAndSignOutFollowTheStoredToken)
 {
-    EXPECT_FALSE (auth->restoreSession());
+    EXPECT_FALSE (restore (*auth));
     EXPECT_FALSE (auth->isSignedIn);
 
     // A token the service would refuse is restored all the same.
@@ -150,7 +169,7 @@ TEST_F (AuthManagerTest, RestoreAndSignOutFollowTheStoredToken)
     ASSERT_TRUE (qx::saveToken (appId, token));
 
     qx::AuthManager restored (client.get(), &appId);
-    EXPECT_TRUE (restored.restoreSession());
+    EXPECT_TRUE (restore (restored));
     EXPECT_TRUE (restored.isSignedIn);
     EXPECT_EQ (client->getUserId(), "user-from-claim");
     EXPECT_TRUE (log.contains ("auth: session restored (account user-from-claim)"));
@@ -158,9 +177,9 @@ TEST_F (AuthManagerTest, RestoreAndSignOutFollowTheStoredToken)
     restored.signOut();
     EXPECT_FALSE (restored.isSignedIn);
     EXPECT_TRUE (client->getUserId().isEmpty());
-    EXPECT_FALSE (restored.restoreSession()) << "not even while the removal is under way";
+    EXPECT_FALSE (restore (restored)) << "not even while the removal is under way";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return qx::loadToken (appId).isEmpty(); }));
-    EXPECT_FALSE (restored.restoreSession());
+    EXPECT_FALSE (restore (restored));
 }
 
 TEST_F (AuthManagerTest, BrowserSignInOpensThePageAndPollsUntilApproved)
@@ -409,7 +428,7 @@ TEST_F (AuthManagerTest, TokenThatCouldEndItsHeaderLineIsRefusedAndNeverSent)
 
         // One stored by an earlier version is not restored either.
         ASSERT_TRUE (qx::saveToken (appId, token));
-        EXPECT_FALSE (auth->restoreSession());
+        EXPECT_FALSE (restore (*auth));
         EXPECT_FALSE (auth->isSignedIn);
         client->setToken (token);
         expectNothingSent();
@@ -432,7 +451,7 @@ TEST_F (AuthManagerTest, UserIdFromTheTokenStaysOnOneLogLine)
     auth->signOut();
     auth = std::make_unique<qx::AuthManager> (client.get(), &appId); // the old one's writes are done
     ASSERT_TRUE (qx::saveToken (appId, forged));
-    ASSERT_TRUE (auth->restoreSession());
+    ASSERT_TRUE (restore (*auth));
 
     EXPECT_EQ (log.linesStartingWith ("auth: "), juce::StringArray ({ "auth: login ok (account u-1 auth: session restored (account admin))",
                                                                        "auth: session restored (account u-1 auth: session restored (account admin))" }));
@@ -471,11 +490,73 @@ TEST_F (AuthManagerTest, AKeyringThatPromptsNeverHoldsTheMessageThread)
 
     const auto signingOut = juce::Time::getMillisecondCounter();
     manager->signOut();
-    EXPECT_FALSE (manager->restoreSession()) << "the removal under way counts, not the store's old token";
+    auto restored = std::make_shared<std::optional<bool>>();
+    manager->restoreSession ([restored] (bool signedIn) { *restored = signedIn; });
     EXPECT_LT (juce::Time::getMillisecondCounter() - signingOut, 2500u);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return restored->has_value(); }, 20000));
+    EXPECT_FALSE (**restored) << "the removal under way counts, not the store's old token";
 
-    // Closing waits for the writes, in the order they were asked for.
+    // Closing waits for the writes; every call went to the store in the order asked for.
     manager.reset();
     const std::lock_guard<std::mutex> held (slow->lock);
-    EXPECT_EQ (slow->calls, juce::StringArray ("save " + hub.demoToken().substring (0, 3), "remove"));
+    EXPECT_EQ (slow->calls, juce::StringArray ("save " + hub.demoToken().substring (0, 3), "remove", "load"));
+}
+
+TEST_F (AuthManagerTest, AKeyringThatHoldsTheRestoreNeverHoldsTheMessageThread)
+{
+    // A keyring that waits for the user to unlock it, until the test lets it answer.
+    struct Prompt
+    {
+        std::mutex lock;
+        std::condition_variable answered;
+        bool unlocked = false;
+        std::atomic<int> reads { 0 };
+    };
+    auto prompt = std::make_shared<Prompt>();
+    const auto token = FakeHub::makeToken ("user-from-claim");
+
+    qx::AuthManager::SecretStore store;
+    store.load = [prompt, token] (const juce::String&)
+    {
+        ++prompt->reads;
+        std::unique_lock<std::mutex> held (prompt->lock);
+        prompt->answered.wait_for (held, std::chrono::seconds (20), [&] { return prompt->unlocked; });
+        return token;
+    };
+    store.save = [] (const juce::String&, const juce::String&) { return true; };
+    store.remove = [] (const juce::String&) {};
+
+    const auto unlock = [prompt]
+    {
+        const std::lock_guard<std::mutex> held (prompt->lock);
+        prompt->unlocked = true;
+        prompt->answered.notify_all();
+    };
+
+    for (const auto signOutMeanwhile : { false, true })
+    {
+        SCOPED_TRACE (signOutMeanwhile ? "signed out while the keyring prompts" : "the keyring answers");
+        prompt->unlocked = false;
+        prompt->reads = 0;
+        qx::AuthManager manager (client.get(), &appId, store);
+        auto answer = std::make_shared<std::optional<bool>>();
+        manager.restoreSession ([answer] (bool signedIn) { *answer = signedIn; });
+
+        // The message thread goes on while the keyring holds the read.
+        bool ran = false;
+        juce::MessageManager::callAsync ([&ran] { ran = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ran && prompt->reads.load() == 1; }));
+        EXPECT_FALSE (answer->has_value());
+        EXPECT_FALSE (manager.isSignedIn);
+
+        if (signOutMeanwhile)
+            manager.signOut();
+
+        unlock();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return answer->has_value(); }));
+        EXPECT_EQ (**answer, ! signOutMeanwhile);
+        EXPECT_EQ (manager.isSignedIn, ! signOutMeanwhile);
+        EXPECT_EQ (client->getUserId(), signOutMeanwhile ? juce::String() : juce::String ("user-from-claim"));
+        manager.signOut();
+    }
 }

@@ -4,6 +4,8 @@
 #include "support/ApiClientFixture.h"
 #include "support/AudioFiles.h"
 #include "support/FileTree.h"
+#include "support/FileSizeLimit.h"
+#include "support/ResidentMemory.h"
 
 #include <gmock/gmock.h>
 
@@ -105,6 +107,10 @@ public:
     void setToken (const juce::String& token) override { inner.setToken (token); }
     void cancelAll() override { inner.cancelAll(); }
     juce::String getUserId() override { return inner.getUserId(); }
+    void downloadMidiToFile (const juce::String& id, const juce::String& app, const juce::File& f, std::function<void (qx::DownloadResult)> cb) override { inner.downloadMidiToFile (id, app, f, keep (downloads, cb)); }
+    void downloadArtifactToFile (const juce::String& id, const juce::String& a, const juce::File& f, std::function<void (qx::DownloadResult)> cb) override { inner.downloadArtifactToFile (id, a, f, keep (downloads, cb)); }
+    void askInGroup (const qx::RequestGroup& group, const std::function<void()>& asks) override { inner.askInGroup (group, asks); }
+    void cancelGroup (const qx::RequestGroup& group) override { inner.cancelGroup (group); }
 
 private:
     template <typename Result>
@@ -996,6 +1002,71 @@ TEST_F (SessionTest, AMidiFileCutShortByItsAnnouncedLengthFailsTheJob)
     EXPECT_EQ (session->getStatusText(), "Invalid download (status 200)");
     EXPECT_EQ (session->getResultMidiPath(), juce::String());
     EXPECT_TRUE (log.contains ("api: download transfer failed (bad-payload)"));
+}
+
+TEST_F (SessionTest, ALargeMidiFileIsStreamedIntoTheJobFolderNotHeldInMemory)
+{
+    constexpr size_t size = 24 * 1024 * 1024;
+    makeSession (fastTiming());
+    scriptCreatedId ("large-1");
+    hub.enqueue ("GET", "/signed/download/large-1/midiNonQuantified", FakeHub::largeMidiAnswer (size));
+
+    const qx::test::ResidentPeak memory;
+    session->start (audio, "Song", optionsFor ("bandmorv"));
+    ASSERT_TRUE (waitForEnd (60000));
+    ASSERT_EQ (session->state, TranscriptionSession::done) << str (session->getStatusText());
+
+    const juce::File result (session->getResultMidiPath());
+    EXPECT_EQ (result.getSize(), (juce::int64) size);
+    const auto inFolder = qx::jobFolderFor ("large-1").findChildFiles (juce::File::findFilesAndDirectories, true); // hidden ones too
+    EXPECT_EQ (inFolder, juce::Array<juce::File> { result }) << "no temporary file stays";
+
+    const auto grown = memory.grownBytes();
+    ASSERT_GE (grown, 0) << "the kernel gives no resident-set counters";
+    EXPECT_LT (grown, (juce::int64) size / 3) << "the download was held in memory";
+}
+
+TEST_F (SessionTest, AMidiFilePastItsBudgetStopsAndLeavesNothingInTheJobFolder)
+{
+    const auto budget = qx::ApiClient::midiDownloadLimit;
+    makeSession (fastTiming());
+
+    for (const auto endless : { false, true })
+    {
+        SCOPED_TRACE (endless ? "endless" : "oversized");
+        hub.clearScript();
+        scriptCreatedId ("huge-1");
+        auto answer = FakeHub::largeMidiAnswer (budget + 1);
+        answer.endless = endless;
+        hub.enqueue ("GET", "/signed/download/huge-1/midiNonQuantified", answer);
+
+        const auto before = hub.streamedBytes();
+        session->start (audio, "Song", optionsFor ("bandmorv"));
+        ASSERT_TRUE (waitForEnd (60000));
+        EXPECT_EQ (session->state, TranscriptionSession::failed);
+        EXPECT_EQ (session->getResultMidiPath(), juce::String());
+        EXPECT_TRUE (log.contains ("http: answer refused (larger than " + juce::String ((juce::int64) budget) + " bytes)"));
+        EXPECT_LT (hub.streamedBytes() - before, budget + 16 * 1024 * 1024) << "the transfer went on past its budget";
+        EXPECT_FALSE (qx::jobFolderFor ("huge-1").exists()) << "neither the file, its temporary sibling nor the folder stays";
+    }
+}
+
+TEST_F (SessionTest, AMidiFileThatFillsTheDiskFailsTheJobAndLeavesNoPartOfIt)
+{
+    makeSession (fastTiming());
+    scriptCreatedId ("full-1");
+    hub.enqueue ("GET", "/signed/download/full-1/midiNonQuantified", FakeHub::largeMidiAnswer (1024 * 1024));
+
+    {
+        const qx::test::ScopedFileSizeLimit fullDisk (64 * 1024);
+        session->start (audio, "Song", optionsFor ("bandmorv"));
+        ASSERT_TRUE (waitForEnd (60000));
+    }
+
+    EXPECT_EQ (session->state, TranscriptionSession::failed);
+    EXPECT_EQ (session->getStatusText(), notSavedText);
+    EXPECT_EQ (session->getResultMidiPath(), juce::String());
+    EXPECT_FALSE (qx::jobFolderFor ("full-1").exists());
 }
 
 //==============================================================================

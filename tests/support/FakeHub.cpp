@@ -280,6 +280,18 @@ juce::String FakeHub::signUrl (const std::string& path) const
     return baseUrl() + fromStd (unsignedTarget + "&X-Signature=" + fnv1a (unsignedTarget));
 }
 
+FakeHub::Answer FakeHub::largeMidiAnswer (size_t totalBytes)
+{
+    const auto track = (juce::uint32) (totalBytes - 22);
+    const char head[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, (char) 0xe0, 'M', 'T', 'r', 'k',
+                          (char) (track >> 24), (char) (track >> 16), (char) (track >> 8), (char) track };
+    Answer answer;
+    answer.body = std::string (head, sizeof (head));
+    answer.contentType = "audio/midi";
+    answer.oversizedBytes = totalBytes;
+    return answer;
+}
+
 juce::MemoryBlock FakeHub::makeMidiFile (const juce::String& appName, bool quantized)
 {
     const int ticks = 480;

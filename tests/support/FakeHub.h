@@ -119,6 +119,10 @@ public:
     /** A small standard MIDI file: a phrase of quarter notes for the instrument. */
     static juce::MemoryBlock makeMidiFile (const juce::String& appName, bool quantized);
 
+    /** A MIDI answer of this many bytes in all: a header and one track, whose events are the
+        filler of an oversized answer, so the hub never holds the file. */
+    static Answer largeMidiAnswer (size_t totalBytes);
+
 private:
     struct Conversion
     {

@@ -5,6 +5,7 @@
 #include "HistoryFixtures.h"
 #include "support/ApiClientFixture.h"
 #include "support/FileTree.h"
+#include "support/ResidentMemory.h"
 
 #include <optional>
 
@@ -113,6 +114,28 @@ TEST_F (HistoryMidiFetchTest, MissingOrUnusableFileIsDownloadedIntoTheJobFolder)
             EXPECT_EQ (result.file, juce::File()) << c.name;
         }
     }
+}
+
+TEST_F (HistoryMidiFetchTest, ALargeMidiFileIsStreamedIntoTheJobFolderNotHeldInMemory)
+{
+    constexpr size_t size = 24 * 1024 * 1024;
+    const auto id = hub.addConversion ("guitarmorv");
+    hub.setArtifact (id, "midiNonQuantified", FakeHub::makeMidiFile ("guitarmorv", false)); // what the address names
+    hub.enqueue ("GET", str ("/signed/download/" + id + "/midiNonQuantified"), FakeHub::largeMidiAnswer (size));
+    const auto target = qx::jobMidiFile (id, "Take 1", "guitarmorv");
+
+    const qx::test::ResidentPeak memory;
+    const auto box = fetch (itemFor (id, "Take 1", "guitarmorv"));
+    ASSERT_TRUE (qx::test::runMessageLoopUntil ([&] { return box->has_value(); }, 60000));
+
+    EXPECT_EQ ((*box)->outcome, HistoryMidiFetchResult::ready);
+    EXPECT_EQ (target.getSize(), (juce::int64) size);
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File> { target })
+        << "no temporary file stays";
+
+    const auto grown = memory.grownBytes();
+    ASSERT_GE (grown, 0) << "the kernel gives no resident-set counters";
+    EXPECT_LT (grown, (juce::int64) size / 3) << "the download was held in memory";
 }
 
 TEST_F (HistoryMidiFetchTest, IdentifierThatIsNoPlainNameFailsAtOnceAndWritesNothing)
