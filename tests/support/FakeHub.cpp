@@ -125,7 +125,13 @@ FakeHub::FakeHub (Options o)
     jassert (boundPort > 0);
 
     if (boundPort > 0)
+    {
         thread = std::thread ([this] { server->listen_after_bind(); });
+
+        // A stop before the server runs does nothing, and the destructor's join would wait for ever.
+        for (int i = 0; i < 2000 && ! server->is_running(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
 }
 
 FakeHub::~FakeHub()
