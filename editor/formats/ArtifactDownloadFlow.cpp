@@ -85,11 +85,7 @@ void ArtifactDownloadFlow::begin (const juce::String& conversionId, const juce::
         // other row is free again.
         if (conversionId == runningConversionId && format == runningFormat)
         {
-            running = false;
-            ++generation;
-            api.cancelGroup (runningRequests); // a transfer thread held by it is free at once
-            waits.end (wait);
-            menu.setRowStatus (format, {}, false);
+            giveUp();
             hooks.showStatus ("Download canceled");
         }
 
@@ -199,16 +195,20 @@ void ArtifactDownloadFlow::end()
     if (! running)
         return;
 
+    giveUp();
+    menu.close();
+}
+
+void ArtifactDownloadFlow::giveUp()
+{
     running = false;
     ++generation;
-    api.cancelGroup (runningRequests);
+    api.cancelGroup (runningRequests); // a transfer thread held by it is free at once
     waits.end (wait);
 
     for (const auto& row : menu.getRows())
         if (row.busy)
             menu.setRowStatus (row.format, {}, false);
-
-    menu.close();
 }
 
 void ArtifactDownloadFlow::save (const juce::MemoryBlock& data, const juce::String& title, const juce::String& appName, qx::Format format)

@@ -37,6 +37,7 @@ private:
 
     void begin (const juce::String& conversionId, const juce::String& appName, const juce::String& title, qx::Format format);
     void finish (const Job& job, qx::DownloadResult result);
+    void giveUp(); // ends the running download's requests and wait, its answers outdated
     void save (const juce::MemoryBlock& data, const juce::String& title, const juce::String& appName, qx::Format format);
 
     qx::ApiClient& api;
