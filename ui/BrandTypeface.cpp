@@ -59,7 +59,11 @@ bool looksLikeFontFile (const void* data, size_t size)
     return true;
 }
 
-juce::Path outlineOf (juce::Typeface& typeface, juce::juce_wchar character)
+} // namespace
+
+namespace qx
+{
+juce::Path outlineOfCharacter (juce::Typeface& typeface, juce::juce_wchar character)
 {
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
@@ -70,7 +74,7 @@ juce::Path outlineOf (juce::Typeface& typeface, juce::juce_wchar character)
         typeface.getOutlineForGlyph (glyphs.getFirst(), path);
     return path;
 }
-} // namespace
+} // namespace qx
 
 juce::Typeface::Ptr BrandTypeface::create (const void* data, size_t size)
 {
@@ -89,9 +93,9 @@ BrandTypeface::BrandTypeface (juce::Typeface::Ptr faceToUse)
     : juce::Typeface (faceToUse->getName(), faceToUse->getStyle())
     , face (std::move (faceToUse))
 {
-    faceMissingGlyph = outlineOf (*face, unmappedCharacter);
+    faceMissingGlyph = qx::outlineOfCharacter (*face, unmappedCharacter);
 
-    const auto capitalBounds = outlineOf (*face, 'H').getBounds();
+    const auto capitalBounds = qx::outlineOfCharacter (*face, 'H').getBounds();
     if (capitalBounds.getY() < 0.0f)
         capHeight = -capitalBounds.getY();
 
@@ -259,7 +263,7 @@ bool BrandTypeface::drawsOwnGlyph (juce::juce_wchar character)
 {
     // The framework hands out the missing-glyph shape for an unmapped character, so a character
     // whose outline is exactly that shape is one the face does not have.
-    return faceMissingGlyph.isEmpty() || outlineOf (*face, character) != faceMissingGlyph;
+    return faceMissingGlyph.isEmpty() || qx::outlineOfCharacter (*face, character) != faceMissingGlyph;
 }
 
 bool BrandTypeface::getMark (juce::juce_wchar character, juce::Path& path, float& advance) const

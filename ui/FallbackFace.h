@@ -12,4 +12,7 @@ namespace qx
     is made once and shared for the life of the process; any thread. */
 juce::Typeface::Ptr fallbackFaceFor (juce::juce_wchar character, bool bold);
 
+/** The outline the typeface draws for the character (its missing-glyph shape when it lacks it). */
+juce::Path outlineOfCharacter (juce::Typeface& typeface, juce::juce_wchar character);
+
 } // namespace qx
