@@ -22,6 +22,8 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 
 struct DownloadTest : EditorFixture
 {
+    // Held still: a status text stays until the test has read it, however slow the machine.
+    qx::test::ManualUiClock clock;
     FileChooserRecorder chooser;
     juce::String conversionId;
     const juce::MemoryBlock musicXml = bytes ("<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list/></score-partwise>\n");

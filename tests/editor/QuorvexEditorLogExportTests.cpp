@@ -19,6 +19,8 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 
 struct LogExportTest : EditorFixture
 {
+    // Held still: a status text stays until the test has read it, however slow the machine.
+    qx::test::ManualUiClock clock;
     FileChooserRecorder chooser;
 
     void SetUp() override
