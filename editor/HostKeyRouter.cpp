@@ -7,7 +7,6 @@ HostKeyRouter::HostKeyRouter (juce::Component& e)
 {
     editor.addComponentListener (this);
     editor.addMouseListener (this, true);
-    juce::Desktop::getInstance().addFocusChangeListener (this);
     attachToWindow();
 }
 
@@ -16,7 +15,6 @@ HostKeyRouter::~HostKeyRouter()
     if (window != nullptr)
         window->removeKeyListener (this);
 
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
     editor.removeMouseListener (this);
     editor.removeComponentListener (this);
 }
@@ -69,9 +67,10 @@ bool HostKeyRouter::keyPressed (const juce::KeyPress& key, juce::Component*)
     return peer->handleKeyPress (key);
 }
 
-void HostKeyRouter::globalFocusChanged (juce::Component* focused)
+void HostKeyRouter::focusChangedWithin()
 {
-    if (focused == nullptr && unfocusedPeer() != nullptr)
+    // Nothing focused while the window lacks the focus: the window has just lost it.
+    if (juce::Component::getCurrentlyFocusedComponent() == nullptr && unfocusedPeer() != nullptr)
         windowLostFocus = true;
 }
 

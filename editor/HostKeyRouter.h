@@ -13,19 +13,24 @@
 
     The framework gives its window's focus back to the component that had it when the window lost
     it, even when the focus event comes after a click that focused another one (as when the click
-    itself takes the focus back from the host): the password field clicked, the e-mail field
-    focused. So a click that focuses a component after the window lost the focus makes it the one
-    to give back.
+    itself takes the focus back from the host, or from a window manager that focuses the host's
+    window on every click before passing the click on): the password field clicked, the e-mail
+    field focused, or the editor itself and no field at all. So a click that focuses a component
+    after the window lost the focus makes it the one to give back.
 
     Owned by the editor, as a member. Message thread. */
 class HostKeyRouter : private juce::ComponentListener,
                       private juce::KeyListener,
-                      private juce::FocusChangeListener,
                       private juce::MouseListener
 {
 public:
     explicit HostKeyRouter (juce::Component& editor);
     ~HostKeyRouter() override;
+
+    /** Told by the editor whenever it or a component inside it gains or loses the focus, as it
+        happens: the window's loss must be known before the click that the same batch of events
+        brings, and the framework's own focus listeners hear of it only later. */
+    void focusChangedWithin();
 
 private:
     void attachToWindow();
@@ -33,7 +38,6 @@ private:
 
     void componentParentHierarchyChanged (juce::Component&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
-    void globalFocusChanged (juce::Component* focused) override;
     void mouseDown (const juce::MouseEvent&) override;
 
     juce::Component& editor;

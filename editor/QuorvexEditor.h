@@ -66,6 +66,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void visibilityChanged() override;
+    void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     /** The window's own texts, which hold characters outside ASCII. */
     static juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }

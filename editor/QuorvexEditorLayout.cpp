@@ -294,3 +294,13 @@ void QuorvexEditor::visibilityChanged()
     if (! isVisible())
         closeInstrumentList();
 }
+
+void QuorvexEditor::focusLost (FocusChangeType)
+{
+    hostKeys.focusChangedWithin();
+}
+
+void QuorvexEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    hostKeys.focusChangedWithin();
+}

@@ -34,17 +34,21 @@ TEST_F (EmbeddedEditorTest, TypingInAForeignHostsWindowReachesTheSignInFields)
 {
     ASSERT_TRUE (xtest::isAvailable());
 
+    using Focus = ForeignHostWindow::Focus;
+
     struct Case
     {
         const char* name;
         bool tourShown;
-        bool hostKeepsFocus;
+        Focus host;
     };
 
     const Case cases[] = {
-        { "tour dismissed, host lets the focus go", true, false },
-        { "tour dismissed, host keeps the focus", true, true },
-        { "tour already seen, host keeps the focus", false, true },
+        { "tour dismissed, host lets the focus go", true, Focus::letsItGo },
+        { "tour dismissed, host keeps the focus", true, Focus::keepsIt },
+        { "tour already seen, host keeps the focus", false, Focus::keepsIt },
+        { "tour dismissed, the window manager focuses the host on every click", true, Focus::movesToHostOnClick },
+        { "tour already seen, the window manager focuses the host on every click", false, Focus::movesToHostOnClick },
     };
 
     for (const auto& c : cases)
@@ -57,7 +61,7 @@ TEST_F (EmbeddedEditorTest, TypingInAForeignHostsWindowReachesTheSignInFields)
         editor = std::make_unique<QuorvexEditor> (*processor);
         {
             PluginContent content (*editor);
-            ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, c.hostKeepsFocus);
+            ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, c.host);
             ASSERT_TRUE (host.isReady());
             host.takeFocus();
 
@@ -101,7 +105,7 @@ TEST_F (EmbeddedEditorTest, InAHostThatKeepsTheFocusKeysReachAGateButNotTheField
     editor = std::make_unique<QuorvexEditor> (*processor);
     {
         PluginContent content (*editor);
-        ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, true);
+        ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, ForeignHostWindow::Focus::keepsIt);
         ASSERT_TRUE (host.isReady());
         host.takeFocus();
 

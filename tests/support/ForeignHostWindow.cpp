@@ -13,8 +13,8 @@ namespace qx::test
 #if defined(__linux__)
 static Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 
-ForeignHostWindow::ForeignHostWindow (juce::Rectangle<int> screenArea, juce::Component& c, bool keeps)
-    : area (screenArea), content (c), keepsFocus (keeps)
+ForeignHostWindow::ForeignHostWindow (juce::Rectangle<int> screenArea, juce::Component& c, Focus h)
+    : area (screenArea), content (c), habit (h)
 {
     auto* d = XOpenDisplay (nullptr);
     display = d;
@@ -96,7 +96,7 @@ void ForeignHostWindow::handleEvents()
         XNextEvent (d, &event);
 
         // The focus went into the plug-in's window: an embedder that forwards keys keeps it itself.
-        if (keepsFocus && event.type == FocusOut && event.xfocus.window == window && event.xfocus.detail == NotifyInferior)
+        if (habit == Focus::keepsIt && event.type == FocusOut && event.xfocus.window == window && event.xfocus.detail == NotifyInferior)
         {
             XSetInputFocus (d, window, RevertToParent, CurrentTime);
             XFlush (d);
@@ -118,6 +118,15 @@ void ForeignHostWindow::pointerTo (const juce::Component& target)
 void ForeignHostWindow::click (const juce::Component& target)
 {
     pointerTo (target);
+
+    // Both before the plug-in's event loop runs again, as a window manager's grab of the click makes them.
+    if (habit == Focus::movesToHostOnClick)
+    {
+        auto* d = asDisplay (display);
+        XSetInputFocus (d, window, RevertToParent, CurrentTime);
+        XSync (d, False);
+    }
+
     xtest::setButton (1, true);
     xtest::sync();
     runMessageLoopUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }, 2000);
@@ -134,7 +143,7 @@ void ForeignHostWindow::type (const juce::String& text)
     handleEvents();
 }
 #else
-ForeignHostWindow::ForeignHostWindow (juce::Rectangle<int> a, juce::Component& c, bool keeps) : area (a), content (c), keepsFocus (keeps) {}
+ForeignHostWindow::ForeignHostWindow (juce::Rectangle<int> a, juce::Component& c, Focus h) : area (a), content (c), habit (h) {}
 ForeignHostWindow::~ForeignHostWindow() = default;
 void ForeignHostWindow::takeFocus() {}
 bool ForeignHostWindow::hostHasFocus() const { return false; }

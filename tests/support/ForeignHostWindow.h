@@ -8,15 +8,22 @@ namespace qx::test
 /** A host's window as a Linux host that is not built on JUCE shows a plug-in: a plain Xlib
     top-level of another X client (a connection of its own), with the plug-in's peer added inside
     it the way the VST3 wrapper does (addToDesktop with the host's window as the native parent).
-    The host keeps the keyboard focus on its own window, as the window manager gave it, and takes
-    it back whenever it goes into the plug-in's window, as an embedder that forwards keys does;
-    so keys reach the plug-in's window only because the pointer lies over it. Tests drive it with
+    How the host's side treats the keyboard focus is one of the habits below. Tests drive it with
     the X server's own pointer and keyboard (XTest). Message thread. */
 class ForeignHostWindow
 {
 public:
-    /** With keepsFocus, the host takes the focus back whenever it goes into the plug-in's window. */
-    ForeignHostWindow (juce::Rectangle<int> screenArea, juce::Component& content, bool keepsFocus);
+    enum class Focus
+    {
+        letsItGo,            // the plug-in's window keeps the focus its click took
+        keepsIt,             // the host takes it back whenever it goes into the plug-in's window, as an
+                             // embedder that forwards keys does: keys reach the plug-in only because
+                             // the pointer lies over it
+        movesToHostOnClick   // a window manager that focuses the host's window on every click before
+                             // passing the click on, so the plug-in hears of the loss and the click together
+    };
+
+    ForeignHostWindow (juce::Rectangle<int> screenArea, juce::Component& content, Focus habit);
     ~ForeignHostWindow();
 
     /** Whether the host's window and the plug-in's inside it are mapped. */
@@ -44,7 +51,7 @@ private:
     unsigned long window = 0;
     const juce::Rectangle<int> area;
     juce::Component& content;
-    const bool keepsFocus;
+    const Focus habit;
     bool ready = false;
 
     JUCE_DECLARE_NON_COPYABLE (ForeignHostWindow)
