@@ -8,9 +8,10 @@
 /*  JUCE 7 handles its X connection's events when the connection's socket has data: its loop polls
     the socket and then takes every event Xlib holds. But Xlib reads the socket too whenever the
     framework waits for a reply or looks for one kind of event, outside that handler: a window
-    destroyed (the file dialog closing) is synced with the server, a repaint looks for the server's
-    word that its image is drawn, a focus or pointer question waits for its answer. Events that came
-    in meanwhile (the click on Transcribe, the exposure of what the dialog covered) then lie in
+    destroyed (the file dialog closing) is synced with the server, a repaint looks for the
+    server's word that its image is drawn, a focus or pointer question waits for its answer (the
+    tooltip window asks where the pointer is several times a second). Events that came in
+    meanwhile (the click on Transcribe, the exposure of what the dialog covered) then lie in
     Xlib's queue with the socket empty, and nothing handles them until the server sends something
     more. So a short timer runs the framework's handler whenever the queue holds events. */
 struct StrandedEventPump::Watch final : private juce::Timer
