@@ -198,13 +198,16 @@ TEST_F (JourneyTest, J1_TheFirstClickAfterTheFileDialogClosedIsAnswered)
                                           return dialog != nullptr && dialog->isShowing() && dialog->getPeer()->isFocused();
                                       }))
         << "the file dialog never opened";
-    findChild<juce::FileBrowserComponent> (*dialog)->setFileName (song.getFullPathName());
+    auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
     auto* open = findButton (*dialog, "Open");
+    ASSERT_NE (browser, nullptr);
     ASSERT_NE (open, nullptr);
+    browser->setFileName (song.getFullPathName());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return open->isEnabled(); }));
     clickOnScreen (open->getScreenBounds().getCentre());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.input.probeOk; })) << "the chosen file never became the input";
     ASSERT_EQ (footerMode(), FooterMode::readyToTranscribe);
+    // Drawn now, so no word of a finished drawing comes from the server later to wake the window.
     window->peer().performAnyPendingRepaintsNow();
     window->pump();
 
