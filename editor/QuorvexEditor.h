@@ -9,6 +9,7 @@
 #include "editor/LogExportFlow.h"
 #include "editor/SaveFileDialog.h"
 #include "editor/ScreenPlan.h"
+#include "editor/StrandedEventPump.h"
 #include "editor/formats/ArtifactDownloadFlow.h"
 #include "editor/formats/FormatMenuComponent.h"
 #include "editor/history/MyTranscriptionsOverlay.h"
@@ -248,6 +249,9 @@ private:
     KeyboardActivation keyboardActivation { *this };
     FocusRingComponent focusRing { *this };
     juce::TooltipWindow tooltipWindow { this };
+
+    // Clicks and exposures the framework's loop was not told of, handed to it.
+    StrandedEventPump strandedEvents;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

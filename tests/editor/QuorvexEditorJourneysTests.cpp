@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "editor/results/ResultTitleRowComponent.h"
+#include "support/XTestPointer.h"
 
 namespace
 {
@@ -168,6 +169,56 @@ TEST_F (JourneyTest, J1_AFileBecomesAPlayingResult)
     EXPECT_NEAR ((double) processor->playback.positionSamples.load(), (double) position, sampleRate * 0.05);
     EXPECT_TRUE (ui().dragOutCard.quantized);
     EXPECT_EQ (ui().dragOutCard.getMidiFile().getFullPathName(), processor->session.getCachedQuantizedMidiPath());
+}
+
+TEST_F (JourneyTest, J1_TheFirstClickAfterTheFileDialogClosedIsAnswered)
+{
+    namespace xtest = qx::test::xtest;
+    ASSERT_TRUE (xtest::isAvailable());
+    storeSignIn();
+    openEditor();
+    const auto song = writeAudio ("Morning take.wav");
+
+    const auto clickOnScreen = [] (juce::Point<int> p)
+    {
+        xtest::movePointer (p.x, p.y);
+        xtest::setButton (1, true);
+        xtest::setButton (1, false);
+        xtest::sync();
+    };
+
+    // The framework's own file dialog (no desktop chooser here): the path in its file name field, then Open.
+    window->click (ui().dropZone);
+    juce::FileChooserDialogBox* dialog = nullptr;
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      {
+                                          auto& desktop = juce::Desktop::getInstance();
+                                          for (int i = 0; i < desktop.getNumComponents() && dialog == nullptr; ++i)
+                                              dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i));
+                                          return dialog != nullptr && dialog->isShowing() && dialog->getPeer()->isFocused();
+                                      }))
+        << "the file dialog never opened";
+    auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
+    auto* open = findButton (*dialog, "Open");
+    ASSERT_NE (browser, nullptr);
+    ASSERT_NE (open, nullptr);
+    browser->setFileName (song.getFullPathName());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return open->isEnabled(); }));
+    clickOnScreen (open->getScreenBounds().getCentre());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return processor->pendingInput.input.probeOk; })) << "the chosen file never became the input";
+    ASSERT_EQ (footerMode(), FooterMode::readyToTranscribe);
+    // Drawn now, so no word of a finished drawing comes from the server later to wake the window.
+    window->peer().performAnyPendingRepaintsNow();
+    window->pump();
+
+    // Transcribe, clicked while the window's tooltip timer asks the X server where the pointer is,
+    // as it does several times a second: the answer comes after the click, which Xlib takes in
+    // with it. The click is answered, there and then, with no other event to wake the window.
+    auto* transcribe = findButton (*editor, "Transcribe the full track");
+    ASSERT_NE (transcribe, nullptr);
+    clickOnScreen (transcribe->getScreenBounds().getCentre());
+    juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return isVisibleInTree (ui().termsGate); }, 5000)) << "the click on Transcribe went unanswered";
 }
 
 TEST_F (JourneyTest, J2_ACaptureOfTheTrackIsTitledAndTranscribed)

@@ -145,12 +145,9 @@ wait_until 5 opening_size || fail "back on the file, the window is ${WIDTH}x${HE
 # The drop zone opens the file chooser; its file name field takes the whole path.
 chooser_title="Choose an audio or video file"
 chooser_shown() { test -n "$(find_window "$chooser_title")"; }
-for _ in $(seq 1 5); do
-    click 280 319
-    wait_until 2 chooser_shown && break
-done
+click 280 319
+wait_until 5 chooser_shown || fail "the file chooser never opened"
 chooser=$(find_window "$chooser_title")
-[ -n "$chooser" ] || fail "the file chooser never opened"
 wait_until 5 bash -c "xwininfo -id $chooser | grep -q IsViewable" || fail "the file chooser never showed"
 # Once it has painted and settled, it takes the pointer and keys.
 settled() { import -window "$1" "$home/b.png" 2>/dev/null && [ -f "$home/a.png" ] \
@@ -187,20 +184,13 @@ grab_box() {
 }
 box_changed() { grab_box now && [ "$(compare -metric AE "$home/before.png" "$home/now.png" null: 2>&1)" != 0 ]; }
 grab_box before
-# On a loaded machine a click right after the file dialog closed has been seen to go unanswered;
-# pressing again is harmless (the gate's scrim, or the progress screen, is there by then).
-for _ in 1 2 3; do
-    click 280 501
-    wait_until 5 box_changed && break
-done
-box_changed || fail "the terms gate never showed"
+# Each pressed once: a click right after the file dialog closed is answered like any other.
+click 280 501
+wait_until 5 box_changed || fail "the terms gate never showed"
 log_has "session: start" && fail "the job started before the rights were confirmed"
 click 81 221
-for _ in 1 2 3; do
-    click 442 350
-    wait_until 5 log_has "session: start" && break
-done
-log_has "session: start" || fail "the job never started after Agree"
+click 442 350
+wait_until 5 log_has "session: start" || fail "the job never started after Agree"
 wait_until 20 log_has "session: done" || fail "the job never finished"
 grep -q '"termsAccepted": *true' "$XDG_CONFIG_HOME/Quorvex/config.json" || fail "the rights confirmation was not kept"
 

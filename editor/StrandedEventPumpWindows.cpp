@@ -1,0 +1,9 @@
+#include "editor/StrandedEventPump.h"
+
+// Windows hands every message to its loop: nothing is left waiting.
+struct StrandedEventPump::Watch
+{
+};
+
+StrandedEventPump::StrandedEventPump() = default;
+StrandedEventPump::~StrandedEventPump() = default;
