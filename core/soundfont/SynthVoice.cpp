@@ -12,6 +12,9 @@ namespace
 {
 constexpr int controlChunk = 64;
 
+// Voices mixed together in one pass.
+constexpr int batchLanes = 8;
+
 // -90 dB: below the last bit of a 16-bit output, where FluidSynth drops a voice.
 constexpr float releaseNoiseFloor = 0.00003f;
 
@@ -98,67 +101,21 @@ struct BatchVoice
 };
 
 #if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
-// Four voices side by side, one in each lane.
 using Doubles = double __attribute__ ((vector_size (32)));
 using Floats = float __attribute__ ((vector_size (16)));
 using Ints = juce::int32 __attribute__ ((vector_size (16)));
 
-/** The per-sample part of one chunk for up to four voices at once, planar stereo: the same
-    interpolation, looping, filter and mix as mixChunk, each lane one voice, so that the work of
-    four voices is done by one stream of vector instructions. */
-template <bool filtered>
-inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
+/** x for count samples read at position, position + step, …, none of which reaches the loop's
+    end or the region's: four at a time, each position computed afresh from the first. */
+inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* samples, double position, double step, float* x, int count)
 {
-    Doubles position {}, step {}, end {}, restart {}, length {}, a0 {}, a1 {}, b1 {}, b2 {}, z1 {}, z2 {};
-    Ints loops {}, loopStart {}, loopEnd {};
-    Floats gainLeft {}, gainRight {};
+    int j = 0;
 
-    for (int l = 0; l < 4; ++l)
+    for (Doubles index { 0.0, 1.0, 2.0, 3.0 }; j + 4 <= count; j += 4, index += 4.0)
     {
-        if (l < laneCount)
-        {
-            const auto& b = *lanes[l];
-            const auto& v = *b.voice;
-            position[l] = v.samplePosition;
-            step[l] = b.step;
-            end[l] = (double) v.region.end;
-            loops[l] = v.loopStart < v.loopEnd ? -1 : 0;
-            loopStart[l] = (juce::int32) v.loopStart;
-            loopEnd[l] = (juce::int32) v.loopEnd;
-            restart[l] = (double) v.loopEnd + 1.0;
-            length[l] = (double) (v.loopEnd - v.loopStart) + 1.0;
-            const auto gain = b.amplitude * SoundFontBank::sampleScale;
-            gainLeft[l] = gain * v.panFactorLeft;
-            gainRight[l] = gain * v.panFactorRight;
-            a0[l] = v.lowpass.a0;
-            a1[l] = v.lowpass.a1;
-            b1[l] = v.lowpass.b1;
-            b2[l] = v.lowpass.b2;
-            z1[l] = v.lowpass.z1;
-            z2[l] = v.lowpass.z2;
-        }
-        else
-        {
-            // An empty lane: already past its end, so it reads sample 0 and adds nothing.
-            end[l] = -1.0;
-            restart[l] = length[l] = 1.0;
-        }
-    }
-
-    const Doubles zero {};
-    // Each sample's four lane outputs, summed into the output once the chunk is done.
-    alignas (16) float laneLeft[4 * 64], laneRight[4 * 64];
-    count = juce::jmin (count, 64);
-
-    for (int k = 0; k < count; ++k)
-    {
-        // A voice past its region's end stops where it is and adds nothing.
-        const auto sounding = position < end;
-        const auto soundingLanes = __builtin_convertvector (sounding, Ints);
-        const auto at = sounding ? position : zero;
+        const auto at = position + index * step;
         const auto i = __builtin_convertvector (at, Ints);
         const auto f = __builtin_convertvector (at - __builtin_convertvector (i, Doubles), Floats);
-        const auto wraps = loops & (i >= loopEnd);
 
         // One 32-bit read holds a sample and the one after it (the data ends in a guard sample).
         juce::int32 words[4];
@@ -171,49 +128,148 @@ inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lan
         std::memcpy (&pairs, words, sizeof (pairs));
 
         const auto here = __builtin_convertvector ((pairs << 16) >> 16, Floats);
-        auto next = __builtin_convertvector (pairs >> 16, Floats);
+        const auto next = __builtin_convertvector (pairs >> 16, Floats);
+        const auto values = here * (1.0f - f) + next * f;
+        std::memcpy (x + j, &values, sizeof (values));
+    }
 
-        for (int l = 0; l < 4; ++l)
-            if (wraps[l] != 0)
-                next[l] = (float) samples[loopStart[l]];
+    for (; j < count; ++j)
+    {
+        const auto at = position + (double) j * step;
+        const auto i = (juce::uint32) at;
+        const auto f = (float) (at - (double) i);
+        x[j] = (float) samples[i] * (1.0f - f) + (float) samples[i + 1] * f;
+    }
+}
 
-        auto x = here * (1.0f - f) + next * f;
-        x = soundingLanes != 0 ? x : Floats {};
+/** The voice's chunk of interpolated samples, 0 once past its end; its position moves on. Runs
+    clear of the loop's end and the region's go four samples at a time; the samples at either
+    end, where the next index wraps or the voice stops, one at a time. */
+inline __attribute__ ((always_inline)) void interpolate (SynthVoice& voice, const juce::int16* samples, double step, float* x, int count)
+{
+    const auto end = (double) voice.region.end;
+    const auto loops = voice.loopStart < voice.loopEnd;
+    const auto loopStart = voice.loopStart;
+    const auto loopEnd = voice.loopEnd;
+    const auto limit = loops ? juce::jmin ((double) loopEnd, end) : end;
+    const auto loopRestart = (double) loopEnd + 1.0;
+    const auto loopLength = (double) (loopEnd - loopStart) + 1.0;
+    auto position = voice.samplePosition;
 
-        if constexpr (filtered)
+    for (int k = 0; k < count;)
+    {
+        // Two steps short of the limit, so that no rounding of the positions can reach it. A
+        // room that is no number (a step of 0) gives no run.
+        const auto room = (limit - position) / step;
+        const auto run = room >= (double) (count - k) + 2.0 ? count - k : (room >= 2.0 ? (int) room - 1 : 0);
+
+        if (run > 0)
         {
-            const auto xd = __builtin_convertvector (x, Doubles);
-            const auto y = xd * a0 + z1;
-            z1 = xd * a1 + z2 - b1 * y;
-            z2 = xd * a0 - b2 * y;
-            x = __builtin_convertvector (y, Floats);
+            interpolateRun (samples, position, step, x + k, run);
+            position += (double) run * step;
+            k += run;
+
+            if (loops && position >= loopRestart)
+                position -= loopLength;
+
+            if (k == count)
+                break;
         }
 
-        const auto l = gainLeft * x;
-        const auto r = gainRight * x;
-        std::memcpy (laneLeft + 4 * k, &l, sizeof (l));
-        std::memcpy (laneRight + 4 * k, &r, sizeof (r));
+        if (! (position < end))
+        {
+            std::fill (x + k, x + count, 0.0f);
+            break;
+        }
 
-        position = sounding ? position + step : position;
-        const auto wrapped = sounding & __builtin_convertvector (loops, decltype (sounding)) & (position >= restart);
-        position = wrapped ? position - length : position;
+        const auto i = (juce::uint32) position;
+        const auto f = (float) (position - (double) i);
+        const auto next = (loops && i >= loopEnd) ? loopStart : i + 1;
+        x[k++] = (float) samples[i] * (1.0f - f) + (float) samples[next] * f;
+        position += step;
+
+        if (loops && position >= loopRestart)
+            position -= loopLength;
     }
+
+    voice.samplePosition = position;
+}
+
+/** The low-pass of up to eight voices over their chunks, in place: two groups of four lanes,
+    whose recurrences run side by side so that neither waits on its own latency. */
+inline __attribute__ ((always_inline)) void filterLanes (BatchVoice* const* lanes, int laneCount, float (*x)[controlChunk], int count)
+{
+    Doubles a0[2] {}, a1[2] {}, b1[2] {}, b2[2] {}, z1[2] {}, z2[2] {};
+
+    for (int l = 0; l < laneCount; ++l)
+    {
+        const auto& lowpass = lanes[l]->voice->lowpass;
+        a0[l / 4][l % 4] = lowpass.a0;
+        a1[l / 4][l % 4] = lowpass.a1;
+        b1[l / 4][l % 4] = lowpass.b1;
+        b2[l / 4][l % 4] = lowpass.b2;
+        z1[l / 4][l % 4] = lowpass.z1;
+        z2[l / 4][l % 4] = lowpass.z2;
+    }
+
+    const auto groups = (laneCount + 3) / 4;
+
+    for (int l = laneCount; l < 4 * groups; ++l)
+        std::fill (x[l], x[l] + count, 0.0f);
 
     for (int k = 0; k < count; ++k)
     {
-        left[k] += (laneLeft[4 * k] + laneLeft[4 * k + 1]) + (laneLeft[4 * k + 2] + laneLeft[4 * k + 3]);
-        right[k] += (laneRight[4 * k] + laneRight[4 * k + 1]) + (laneRight[4 * k + 2] + laneRight[4 * k + 3]);
+        for (int g = 0; g < groups; ++g)
+        {
+            const Floats in { x[4 * g][k], x[4 * g + 1][k], x[4 * g + 2][k], x[4 * g + 3][k] };
+            const auto xd = __builtin_convertvector (in, Doubles);
+            const auto xa0 = xd * a0[g];
+            const auto y = xa0 + z1[g];
+            z1[g] = xd * a1[g] + z2[g] - b1[g] * y;
+            z2[g] = xa0 - b2[g] * y;
+            const auto out = __builtin_convertvector (y, Floats);
+
+            for (int l = 0; l < 4; ++l)
+                x[4 * g + l][k] = out[l];
+        }
     }
 
     for (int l = 0; l < laneCount; ++l)
     {
-        auto& v = *lanes[l]->voice;
-        v.samplePosition = position[l];
+        auto& lowpass = lanes[l]->voice->lowpass;
+        lowpass.z1 = z1[l / 4][l % 4];
+        lowpass.z2 = z2[l / 4][l % 4];
+    }
+}
 
-        if constexpr (filtered)
+/** The per-sample part of one chunk for up to eight voices, planar stereo: each voice's samples
+    interpolated in a run of its own, then the filters of all of them side by side in vector
+    lanes, then the mix. */
+template <bool filtered>
+inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
+{
+    alignas (32) float x[batchLanes][controlChunk];
+    count = juce::jmin (count, controlChunk);
+
+    for (int l = 0; l < laneCount; ++l)
+        interpolate (*lanes[l]->voice, samples, lanes[l]->step, x[l], count);
+
+    if constexpr (filtered)
+        filterLanes (lanes, laneCount, x, count);
+
+    for (int l = 0; l < laneCount; ++l)
+    {
+        const auto& b = *lanes[l];
+        // The samples stay 16-bit; their scale to -1 … 1 rides on the gains (the filter is linear).
+        const auto gain = b.amplitude * SoundFontBank::sampleScale;
+        const auto gainLeft = gain * b.voice->panFactorLeft;
+        const auto gainRight = gain * b.voice->panFactorRight;
+        const auto* values = x[l];
+
+        for (int k = 0; k < count; ++k)
         {
-            v.lowpass.z1 = z1[l];
-            v.lowpass.z2 = z2[l];
+            left[k] += gainLeft * values[k];
+            right[k] += gainRight * values[k];
         }
     }
 }
@@ -261,11 +317,11 @@ void mixLanes (BatchVoice* const* lanes, int laneCount, const juce::int16* sampl
     mixLanesFor (filtered, lanes, laneCount, samples, left, right, count);
 }
 
-/** Mixes the voices four at a time, those that filter apart from those that do not. */
+/** Mixes the voices eight at a time, those that filter apart from those that do not. */
 void mixPlanar (BatchVoice* const* voices, int count, const juce::int16* samples, float* left, float* right, int frames)
 {
-    BatchVoice* filtered[4];
-    BatchVoice* plain[4];
+    BatchVoice* filtered[batchLanes];
+    BatchVoice* plain[batchLanes];
     int filteredCount = 0, plainCount = 0;
 
     for (int v = 0; v < count; ++v)
@@ -274,14 +330,14 @@ void mixPlanar (BatchVoice* const* voices, int count, const juce::int16* samples
         {
             filtered[filteredCount++] = voices[v];
 
-            if (filteredCount == 4)
+            if (filteredCount == batchLanes)
                 mixLanes<true> (filtered, std::exchange (filteredCount, 0), samples, left, right, frames);
         }
         else
         {
             plain[plainCount++] = voices[v];
 
-            if (plainCount == 4)
+            if (plainCount == batchLanes)
                 mixLanes<false> (plain, std::exchange (plainCount, 0), samples, left, right, frames);
         }
     }
