@@ -3,6 +3,7 @@
 #include "core/soundfont/SoundFontUnits.h"
 
 #include <cstring>
+#include <immintrin.h>
 #include <utility>
 
 namespace qx
@@ -111,6 +112,7 @@ inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* s
 {
     int j = 0;
 
+#pragma GCC unroll 2
     for (Doubles index { 0.0, 1.0, 2.0, 3.0 }; j + 4 <= count; j += 4, index += 4.0)
     {
         const auto at = position + index * step;
@@ -121,7 +123,7 @@ inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* s
         juce::int32 words[4];
 
         for (int l = 0; l < 4; ++l)
-            std::memcpy (words + l, samples + i[l], sizeof (juce::int32));
+            std::memcpy (words + l, samples + (juce::uint32) i[l], sizeof (juce::int32));
 
         Ints pairs;
         static_assert (sizeof (pairs) == sizeof (words));
@@ -129,7 +131,7 @@ inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* s
 
         const auto here = __builtin_convertvector ((pairs << 16) >> 16, Floats);
         const auto next = __builtin_convertvector (pairs >> 16, Floats);
-        const auto values = here * (1.0f - f) + next * f;
+        const auto values = here + (next - here) * f;
         std::memcpy (x + j, &values, sizeof (values));
     }
 
@@ -138,14 +140,16 @@ inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* s
         const auto at = position + (double) j * step;
         const auto i = (juce::uint32) at;
         const auto f = (float) (at - (double) i);
-        x[j] = (float) samples[i] * (1.0f - f) + (float) samples[i + 1] * f;
+        const auto here = (float) samples[i];
+        x[j] = here + ((float) samples[i + 1] - here) * f;
     }
 }
 
 /** The voice's chunk of interpolated samples, 0 once past its end; its position moves on. Runs
     clear of the loop's end and the region's go four samples at a time; the samples at either
-    end, where the next index wraps or the voice stops, one at a time. */
-inline __attribute__ ((always_inline)) void interpolate (SynthVoice& voice, const juce::int16* samples, double step, float* x, int count)
+    end, where the next index wraps or the voice stops, one at a time. Returns how many samples
+    sound before the end. */
+inline __attribute__ ((always_inline)) int interpolate (SynthVoice& voice, const juce::int16* samples, double step, float* x, int count)
 {
     const auto end = (double) voice.region.end;
     const auto loops = voice.loopStart < voice.loopEnd;
@@ -169,9 +173,7 @@ inline __attribute__ ((always_inline)) void interpolate (SynthVoice& voice, cons
             position += (double) run * step;
             k += run;
 
-            if (loops && position >= loopRestart)
-                position -= loopLength;
-
+            // Short of the limit, so not yet at the loop's restart.
             if (k == count)
                 break;
         }
@@ -179,7 +181,8 @@ inline __attribute__ ((always_inline)) void interpolate (SynthVoice& voice, cons
         if (! (position < end))
         {
             std::fill (x + k, x + count, 0.0f);
-            break;
+            voice.samplePosition = position;
+            return k;
         }
 
         const auto i = (juce::uint32) position;
@@ -193,41 +196,89 @@ inline __attribute__ ((always_inline)) void interpolate (SynthVoice& voice, cons
     }
 
     voice.samplePosition = position;
+    return count;
 }
 
-/** The low-pass of up to eight voices over their chunks, in place: two groups of four lanes,
-    whose recurrences run side by side so that neither waits on its own latency. */
+/** Four rows of four become four columns. */
+inline __attribute__ ((always_inline)) void transpose (Floats& r0, Floats& r1, Floats& r2, Floats& r3)
+{
+    const auto t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+    const auto t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+    const auto t2 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+    const auto t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+}
+
+/** The low-pass of four voices, one in each lane. */
+struct LowpassLanes
+{
+    Doubles a0 {}, a1 {}, b1 {}, b2 {}, z1 {}, z2 {};
+
+    // Spelt out so that the state's path through each sample is two multiply-adds long.
+    __attribute__ ((target ("avx2,fma"))) Floats process (Floats in)
+    {
+        const auto x = __builtin_convertvector (in, Doubles);
+        const auto y = (Doubles) _mm256_fmadd_pd ((__m256d) x, (__m256d) a0, (__m256d) z1);
+        z1 = (Doubles) _mm256_fnmadd_pd ((__m256d) b1, (__m256d) y, _mm256_fmadd_pd ((__m256d) x, (__m256d) a1, (__m256d) z2));
+        z2 = (Doubles) _mm256_fnmadd_pd ((__m256d) b2, (__m256d) y, _mm256_mul_pd ((__m256d) x, (__m256d) a0));
+        return __builtin_convertvector (y, Floats);
+    }
+};
+
+/** The low-pass of groups × 4 voices over their chunks, in place. The groups' recurrences run
+    side by side so that none waits on its own latency; the samples go into the lanes four
+    sample times at a time. */
+template <int groups>
 inline __attribute__ ((always_inline)) void filterLanes (BatchVoice* const* lanes, int laneCount, float (*x)[controlChunk], int count)
 {
-    Doubles a0[2] {}, a1[2] {}, b1[2] {}, b2[2] {}, z1[2] {}, z2[2] {};
+    LowpassLanes filters[(size_t) groups];
 
     for (int l = 0; l < laneCount; ++l)
     {
         const auto& lowpass = lanes[l]->voice->lowpass;
-        a0[l / 4][l % 4] = lowpass.a0;
-        a1[l / 4][l % 4] = lowpass.a1;
-        b1[l / 4][l % 4] = lowpass.b1;
-        b2[l / 4][l % 4] = lowpass.b2;
-        z1[l / 4][l % 4] = lowpass.z1;
-        z2[l / 4][l % 4] = lowpass.z2;
+        auto& lane = filters[l / 4];
+        lane.a0[l % 4] = lowpass.a0;
+        lane.a1[l % 4] = lowpass.a1;
+        lane.b1[l % 4] = lowpass.b1;
+        lane.b2[l % 4] = lowpass.b2;
+        lane.z1[l % 4] = lowpass.z1;
+        lane.z2[l % 4] = lowpass.z2;
     }
 
-    const auto groups = (laneCount + 3) / 4;
-
-    for (int l = laneCount; l < 4 * groups; ++l)
+    for (auto l = laneCount; l < 4 * groups; ++l)
         std::fill (x[l], x[l] + count, 0.0f);
 
-    for (int k = 0; k < count; ++k)
+    int k = 0;
+
+    for (; k + 4 <= count; k += 4)
     {
         for (int g = 0; g < groups; ++g)
         {
-            const Floats in { x[4 * g][k], x[4 * g + 1][k], x[4 * g + 2][k], x[4 * g + 3][k] };
-            const auto xd = __builtin_convertvector (in, Doubles);
-            const auto xa0 = xd * a0[g];
-            const auto y = xa0 + z1[g];
-            z1[g] = xd * a1[g] + z2[g] - b1[g] * y;
-            z2[g] = xa0 - b2[g] * y;
-            const auto out = __builtin_convertvector (y, Floats);
+            Floats rows[4];
+
+            for (int l = 0; l < 4; ++l)
+                std::memcpy (rows + l, x[4 * g + l] + k, sizeof (Floats));
+
+            transpose (rows[0], rows[1], rows[2], rows[3]);
+
+            for (auto& column : rows)
+                column = filters[g].process (column);
+
+            transpose (rows[0], rows[1], rows[2], rows[3]);
+
+            for (int l = 0; l < 4; ++l)
+                std::memcpy (x[4 * g + l] + k, rows + l, sizeof (Floats));
+        }
+    }
+
+    for (; k < count; ++k)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto out = filters[g].process (Floats { x[4 * g][k], x[4 * g + 1][k], x[4 * g + 2][k], x[4 * g + 3][k] });
 
             for (int l = 0; l < 4; ++l)
                 x[4 * g + l][k] = out[l];
@@ -237,8 +288,8 @@ inline __attribute__ ((always_inline)) void filterLanes (BatchVoice* const* lane
     for (int l = 0; l < laneCount; ++l)
     {
         auto& lowpass = lanes[l]->voice->lowpass;
-        lowpass.z1 = z1[l / 4][l % 4];
-        lowpass.z2 = z2[l / 4][l % 4];
+        lowpass.z1 = filters[l / 4].z1[l % 4];
+        lowpass.z2 = filters[l / 4].z2[l % 4];
     }
 }
 
@@ -249,13 +300,21 @@ template <bool filtered>
 inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
 {
     alignas (32) float x[batchLanes][controlChunk];
+    int sounding[batchLanes];
     count = juce::jmin (count, controlChunk);
 
     for (int l = 0; l < laneCount; ++l)
-        interpolate (*lanes[l]->voice, samples, lanes[l]->step, x[l], count);
+        sounding[l] = interpolate (*lanes[l]->voice, samples, lanes[l]->step, x[l], count);
 
     if constexpr (filtered)
-        filterLanes (lanes, laneCount, x, count);
+    {
+        static_assert (batchLanes == 8);
+
+        if (laneCount > 4)
+            filterLanes<2> (lanes, laneCount, x, count);
+        else
+            filterLanes<1> (lanes, laneCount, x, count);
+    }
 
     for (int l = 0; l < laneCount; ++l)
     {
@@ -266,7 +325,8 @@ inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lan
         const auto gainRight = gain * b.voice->panFactorRight;
         const auto* values = x[l];
 
-        for (int k = 0; k < count; ++k)
+        // A voice that has reached its end adds nothing more, not even its filter's tail.
+        for (int k = 0; k < sounding[l]; ++k)
         {
             left[k] += gainLeft * values[k];
             right[k] += gainRight * values[k];
