@@ -108,7 +108,7 @@ using Ints = juce::int32 __attribute__ ((vector_size (16)));
 
 /** x for count samples read at position, position + step, …, none of which reaches the loop's
     end or the region's: four at a time, each position computed afresh from the first. */
-inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* samples, double position, double step, float* x, int count)
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void interpolateRun (const juce::int16* samples, double position, double step, float* x, int count)
 {
     int j = 0;
 
@@ -117,7 +117,8 @@ inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* s
     {
         const auto at = position + index * step;
         const auto i = __builtin_convertvector (at, Ints);
-        const auto f = __builtin_convertvector (at - __builtin_convertvector (i, Doubles), Floats);
+        // The compiler's own conversion of four ints to doubles goes in two halves.
+        const auto f = __builtin_convertvector (at - (Doubles) _mm256_cvtepi32_pd ((__m128i) i), Floats);
 
         // One 32-bit read holds a sample and the one after it (the data ends in a guard sample).
         juce::int32 words[4];
@@ -149,7 +150,7 @@ inline __attribute__ ((always_inline)) void interpolateRun (const juce::int16* s
     clear of the loop's end and the region's go four samples at a time; the samples at either
     end, where the next index wraps or the voice stops, one at a time. Returns how many samples
     sound before the end. */
-inline __attribute__ ((always_inline)) int interpolate (SynthVoice& voice, const juce::int16* samples, double step, float* x, int count)
+inline __attribute__ ((always_inline, target ("avx2,fma"))) int interpolate (SynthVoice& voice, const juce::int16* samples, double step, float* x, int count)
 {
     const auto end = (double) voice.region.end;
     const auto loops = voice.loopStart < voice.loopEnd;
@@ -200,7 +201,7 @@ inline __attribute__ ((always_inline)) int interpolate (SynthVoice& voice, const
 }
 
 /** Four rows of four become four columns. */
-inline __attribute__ ((always_inline)) void transpose (Floats& r0, Floats& r1, Floats& r2, Floats& r3)
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void transpose (Floats& r0, Floats& r1, Floats& r2, Floats& r3)
 {
     const auto t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
     const auto t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
@@ -217,10 +218,11 @@ struct LowpassLanes
 {
     Doubles a0 {}, a1 {}, b1 {}, b2 {}, z1 {}, z2 {};
 
-    // Spelt out so that the state's path through each sample is two multiply-adds long.
+    // Spelt out so that the state's path through each sample is two multiply-adds long, and
+    // the widening is one instruction.
     __attribute__ ((target ("avx2,fma"))) Floats process (Floats in)
     {
-        const auto x = __builtin_convertvector (in, Doubles);
+        const auto x = (Doubles) _mm256_cvtps_pd ((__m128) in);
         const auto y = (Doubles) _mm256_fmadd_pd ((__m256d) x, (__m256d) a0, (__m256d) z1);
         z1 = (Doubles) _mm256_fnmadd_pd ((__m256d) b1, (__m256d) y, _mm256_fmadd_pd ((__m256d) x, (__m256d) a1, (__m256d) z2));
         z2 = (Doubles) _mm256_fnmadd_pd ((__m256d) b2, (__m256d) y, _mm256_mul_pd ((__m256d) x, (__m256d) a0));
@@ -232,7 +234,7 @@ struct LowpassLanes
     side by side so that none waits on its own latency; the samples go into the lanes four
     sample times at a time. */
 template <int groups>
-inline __attribute__ ((always_inline)) void filterLanes (BatchVoice* const* lanes, int laneCount, float (*x)[controlChunk], int count)
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void filterLanes (BatchVoice* const* lanes, int laneCount, float (*x)[controlChunk], int count)
 {
     LowpassLanes filters[(size_t) groups];
 
@@ -297,7 +299,7 @@ inline __attribute__ ((always_inline)) void filterLanes (BatchVoice* const* lane
     interpolated in a run of its own, then the filters of all of them side by side in vector
     lanes, then the mix. */
 template <bool filtered>
-inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void mixLanesBody (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
 {
     alignas (32) float x[batchLanes][controlChunk];
     int sounding[batchLanes];
