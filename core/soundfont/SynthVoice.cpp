@@ -3,8 +3,11 @@
 #include "core/soundfont/SoundFontUnits.h"
 
 #include <cstring>
-#include <immintrin.h>
 #include <utility>
+
+#if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
+ #include <immintrin.h>
+#endif
 
 namespace qx
 {
