@@ -448,6 +448,36 @@ int childResident (const juce::String& who, int count)
     return 0;
 }
 
+/** Our output of one piece (0 the piano, 1 the band), planar blocks as float, into a file: for
+    comparing the sound of two builds, and for profiling our rendering alone. */
+int renderToFile (int pieceIndex, const char* path)
+{
+    auto ours = loadOurs();
+
+    if (ours == nullptr)
+        return 1;
+
+    const auto piece = pieceIndex == 0 ? densePiano (120.0) : band (120.0);
+    resetOurs (*ours);
+    std::vector<float> buffer (2 * blockSize);
+    juce::FileOutputStream out ((juce::File (path)));
+    out.setPosition (0);
+    out.truncate();
+
+    const auto figures = renderPiece (
+        piece,
+        [&ours] (const Event& e) { sendOurs (*ours, e); },
+        [&]
+        {
+            ours->renderFloat (buffer.data(), blockSize);
+            out.write (buffer.data(), buffer.size() * sizeof (float));
+        },
+        [&ours] { return ours->activeVoiceCount(); });
+
+    std::printf ("%s: %.3f s of processor time, %.1f voices\n", piece.name, figures.seconds, figures.meanVoices);
+    return out.getStatus().wasOk() ? 0 : 1;
+}
+
 /** Runs this program afresh with the arguments; its output's numbers. */
 std::vector<double> runFresh (const juce::StringArray& arguments, bool oneOpenMpThread = false)
 {
@@ -510,6 +540,9 @@ int main (int argc, char** argv)
 
     if (argc == 3 && std::strcmp (argv[1], "--load") == 0)
         return childLoad (argv[2]);
+
+    if (argc == 4 && std::strcmp (argv[1], "--render") == 0)
+        return renderToFile (std::atoi (argv[2]), argv[3]);
 
     if (argc == 4 && std::strcmp (argv[1], "--resident") == 0)
         return childResident (argv[2], std::atoi (argv[3]));

@@ -5,12 +5,19 @@
 #include <cstring>
 #include <utility>
 
+#if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
+ #include <immintrin.h>
+#endif
+
 namespace qx
 {
 
 namespace
 {
 constexpr int controlChunk = 64;
+
+// Voices mixed together in one pass.
+constexpr int batchLanes = 8;
 
 // -90 dB: below the last bit of a 16-bit output, where FluidSynth drops a voice.
 constexpr float releaseNoiseFloor = 0.00003f;
@@ -98,122 +105,236 @@ struct BatchVoice
 };
 
 #if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
-// Four voices side by side, one in each lane.
 using Doubles = double __attribute__ ((vector_size (32)));
 using Floats = float __attribute__ ((vector_size (16)));
 using Ints = juce::int32 __attribute__ ((vector_size (16)));
 
-/** The per-sample part of one chunk for up to four voices at once, planar stereo: the same
-    interpolation, looping, filter and mix as mixChunk, each lane one voice, so that the work of
-    four voices is done by one stream of vector instructions. */
-template <bool filtered>
-inline __attribute__ ((always_inline)) void mixLanesBody (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
+/** x for count samples read at position, position + step, …, none of which reaches the loop's
+    end or the region's: four at a time, each position computed afresh from the first. */
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void interpolateRun (const juce::int16* samples, double position, double step, float* x, int count)
 {
-    Doubles position {}, step {}, end {}, restart {}, length {}, a0 {}, a1 {}, b1 {}, b2 {}, z1 {}, z2 {};
-    Ints loops {}, loopStart {}, loopEnd {};
-    Floats gainLeft {}, gainRight {};
+    int j = 0;
 
-    for (int l = 0; l < 4; ++l)
+#pragma GCC unroll 2
+    for (Doubles index { 0.0, 1.0, 2.0, 3.0 }; j + 4 <= count; j += 4, index += 4.0)
     {
-        if (l < laneCount)
-        {
-            const auto& b = *lanes[l];
-            const auto& v = *b.voice;
-            position[l] = v.samplePosition;
-            step[l] = b.step;
-            end[l] = (double) v.region.end;
-            loops[l] = v.loopStart < v.loopEnd ? -1 : 0;
-            loopStart[l] = (juce::int32) v.loopStart;
-            loopEnd[l] = (juce::int32) v.loopEnd;
-            restart[l] = (double) v.loopEnd + 1.0;
-            length[l] = (double) (v.loopEnd - v.loopStart) + 1.0;
-            const auto gain = b.amplitude * SoundFontBank::sampleScale;
-            gainLeft[l] = gain * v.panFactorLeft;
-            gainRight[l] = gain * v.panFactorRight;
-            a0[l] = v.lowpass.a0;
-            a1[l] = v.lowpass.a1;
-            b1[l] = v.lowpass.b1;
-            b2[l] = v.lowpass.b2;
-            z1[l] = v.lowpass.z1;
-            z2[l] = v.lowpass.z2;
-        }
-        else
-        {
-            // An empty lane: already past its end, so it reads sample 0 and adds nothing.
-            end[l] = -1.0;
-            restart[l] = length[l] = 1.0;
-        }
-    }
-
-    const Doubles zero {};
-    // Each sample's four lane outputs, summed into the output once the chunk is done.
-    alignas (16) float laneLeft[4 * 64], laneRight[4 * 64];
-    count = juce::jmin (count, 64);
-
-    for (int k = 0; k < count; ++k)
-    {
-        // A voice past its region's end stops where it is and adds nothing.
-        const auto sounding = position < end;
-        const auto soundingLanes = __builtin_convertvector (sounding, Ints);
-        const auto at = sounding ? position : zero;
+        const auto at = position + index * step;
         const auto i = __builtin_convertvector (at, Ints);
-        const auto f = __builtin_convertvector (at - __builtin_convertvector (i, Doubles), Floats);
-        const auto wraps = loops & (i >= loopEnd);
+        // The compiler's own conversion of four ints to doubles goes in two halves.
+        const auto f = __builtin_convertvector (at - (Doubles) _mm256_cvtepi32_pd ((__m128i) i), Floats);
 
         // One 32-bit read holds a sample and the one after it (the data ends in a guard sample).
         juce::int32 words[4];
 
         for (int l = 0; l < 4; ++l)
-            std::memcpy (words + l, samples + i[l], sizeof (juce::int32));
+            std::memcpy (words + l, samples + (juce::uint32) i[l], sizeof (juce::int32));
 
         Ints pairs;
         static_assert (sizeof (pairs) == sizeof (words));
         std::memcpy (&pairs, words, sizeof (pairs));
 
         const auto here = __builtin_convertvector ((pairs << 16) >> 16, Floats);
-        auto next = __builtin_convertvector (pairs >> 16, Floats);
-
-        for (int l = 0; l < 4; ++l)
-            if (wraps[l] != 0)
-                next[l] = (float) samples[loopStart[l]];
-
-        auto x = here * (1.0f - f) + next * f;
-        x = soundingLanes != 0 ? x : Floats {};
-
-        if constexpr (filtered)
-        {
-            const auto xd = __builtin_convertvector (x, Doubles);
-            const auto y = xd * a0 + z1;
-            z1 = xd * a1 + z2 - b1 * y;
-            z2 = xd * a0 - b2 * y;
-            x = __builtin_convertvector (y, Floats);
-        }
-
-        const auto l = gainLeft * x;
-        const auto r = gainRight * x;
-        std::memcpy (laneLeft + 4 * k, &l, sizeof (l));
-        std::memcpy (laneRight + 4 * k, &r, sizeof (r));
-
-        position = sounding ? position + step : position;
-        const auto wrapped = sounding & __builtin_convertvector (loops, decltype (sounding)) & (position >= restart);
-        position = wrapped ? position - length : position;
+        const auto next = __builtin_convertvector (pairs >> 16, Floats);
+        const auto values = here + (next - here) * f;
+        std::memcpy (x + j, &values, sizeof (values));
     }
 
-    for (int k = 0; k < count; ++k)
+    for (; j < count; ++j)
     {
-        left[k] += (laneLeft[4 * k] + laneLeft[4 * k + 1]) + (laneLeft[4 * k + 2] + laneLeft[4 * k + 3]);
-        right[k] += (laneRight[4 * k] + laneRight[4 * k + 1]) + (laneRight[4 * k + 2] + laneRight[4 * k + 3]);
+        const auto at = position + (double) j * step;
+        const auto i = (juce::uint32) at;
+        const auto f = (float) (at - (double) i);
+        const auto here = (float) samples[i];
+        x[j] = here + ((float) samples[i + 1] - here) * f;
+    }
+}
+
+/** The voice's chunk of interpolated samples, 0 once past its end; its position moves on. Runs
+    clear of the loop's end and the region's go four samples at a time; the samples at either
+    end, where the next index wraps or the voice stops, one at a time. Returns how many samples
+    sound before the end. */
+inline __attribute__ ((always_inline, target ("avx2,fma"))) int interpolate (SynthVoice& voice, const juce::int16* samples, double step, float* x, int count)
+{
+    const auto end = (double) voice.region.end;
+    const auto loops = voice.loopStart < voice.loopEnd;
+    const auto loopStart = voice.loopStart;
+    const auto loopEnd = voice.loopEnd;
+    const auto limit = loops ? juce::jmin ((double) loopEnd, end) : end;
+    const auto loopRestart = (double) loopEnd + 1.0;
+    const auto loopLength = (double) (loopEnd - loopStart) + 1.0;
+    auto position = voice.samplePosition;
+
+    for (int k = 0; k < count;)
+    {
+        // Two steps short of the limit, so that no rounding of the positions can reach it. A
+        // room that is no number (a step of 0) gives no run.
+        const auto room = (limit - position) / step;
+        const auto run = room >= (double) (count - k) + 2.0 ? count - k : (room >= 2.0 ? (int) room - 1 : 0);
+
+        if (run > 0)
+        {
+            interpolateRun (samples, position, step, x + k, run);
+            position += (double) run * step;
+            k += run;
+
+            // Short of the limit, so not yet at the loop's restart.
+            if (k == count)
+                break;
+        }
+
+        if (! (position < end))
+        {
+            std::fill (x + k, x + count, 0.0f);
+            voice.samplePosition = position;
+            return k;
+        }
+
+        const auto i = (juce::uint32) position;
+        const auto f = (float) (position - (double) i);
+        const auto next = (loops && i >= loopEnd) ? loopStart : i + 1;
+        x[k++] = (float) samples[i] * (1.0f - f) + (float) samples[next] * f;
+        position += step;
+
+        if (loops && position >= loopRestart)
+            position -= loopLength;
+    }
+
+    voice.samplePosition = position;
+    return count;
+}
+
+/** Four rows of four become four columns. */
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void transpose (Floats& r0, Floats& r1, Floats& r2, Floats& r3)
+{
+    const auto t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+    const auto t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+    const auto t2 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+    const auto t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+}
+
+/** The low-pass of four voices, one in each lane. */
+struct LowpassLanes
+{
+    Doubles a0 {}, a1 {}, b1 {}, b2 {}, z1 {}, z2 {};
+
+    // Spelt out so that the state's path through each sample is two multiply-adds long, and
+    // the widening is one instruction.
+    __attribute__ ((target ("avx2,fma"))) Floats process (Floats in)
+    {
+        const auto x = (Doubles) _mm256_cvtps_pd ((__m128) in);
+        const auto y = (Doubles) _mm256_fmadd_pd ((__m256d) x, (__m256d) a0, (__m256d) z1);
+        z1 = (Doubles) _mm256_fnmadd_pd ((__m256d) b1, (__m256d) y, _mm256_fmadd_pd ((__m256d) x, (__m256d) a1, (__m256d) z2));
+        z2 = (Doubles) _mm256_fnmadd_pd ((__m256d) b2, (__m256d) y, _mm256_mul_pd ((__m256d) x, (__m256d) a0));
+        return __builtin_convertvector (y, Floats);
+    }
+};
+
+/** The low-pass of groups × 4 voices over their chunks, in place. The groups' recurrences run
+    side by side so that none waits on its own latency; the samples go into the lanes four
+    sample times at a time. */
+template <int groups>
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void filterLanes (BatchVoice* const* lanes, int laneCount, float (*x)[controlChunk], int count)
+{
+    LowpassLanes filters[(size_t) groups];
+
+    for (int l = 0; l < laneCount; ++l)
+    {
+        const auto& lowpass = lanes[l]->voice->lowpass;
+        auto& lane = filters[l / 4];
+        lane.a0[l % 4] = lowpass.a0;
+        lane.a1[l % 4] = lowpass.a1;
+        lane.b1[l % 4] = lowpass.b1;
+        lane.b2[l % 4] = lowpass.b2;
+        lane.z1[l % 4] = lowpass.z1;
+        lane.z2[l % 4] = lowpass.z2;
+    }
+
+    for (auto l = laneCount; l < 4 * groups; ++l)
+        std::fill (x[l], x[l] + count, 0.0f);
+
+    int k = 0;
+
+    for (; k + 4 <= count; k += 4)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            Floats rows[4];
+
+            for (int l = 0; l < 4; ++l)
+                std::memcpy (rows + l, x[4 * g + l] + k, sizeof (Floats));
+
+            transpose (rows[0], rows[1], rows[2], rows[3]);
+
+            for (auto& column : rows)
+                column = filters[g].process (column);
+
+            transpose (rows[0], rows[1], rows[2], rows[3]);
+
+            for (int l = 0; l < 4; ++l)
+                std::memcpy (x[4 * g + l] + k, rows + l, sizeof (Floats));
+        }
+    }
+
+    for (; k < count; ++k)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto out = filters[g].process (Floats { x[4 * g][k], x[4 * g + 1][k], x[4 * g + 2][k], x[4 * g + 3][k] });
+
+            for (int l = 0; l < 4; ++l)
+                x[4 * g + l][k] = out[l];
+        }
     }
 
     for (int l = 0; l < laneCount; ++l)
     {
-        auto& v = *lanes[l]->voice;
-        v.samplePosition = position[l];
+        auto& lowpass = lanes[l]->voice->lowpass;
+        lowpass.z1 = filters[l / 4].z1[l % 4];
+        lowpass.z2 = filters[l / 4].z2[l % 4];
+    }
+}
 
-        if constexpr (filtered)
+/** The per-sample part of one chunk for up to eight voices, planar stereo: each voice's samples
+    interpolated in a run of its own, then the filters of all of them side by side in vector
+    lanes, then the mix. */
+template <bool filtered>
+inline __attribute__ ((always_inline, target ("avx2,fma"))) void mixLanesBody (BatchVoice* const* lanes, int laneCount, const juce::int16* samples, float* left, float* right, int count)
+{
+    alignas (32) float x[batchLanes][controlChunk];
+    int sounding[batchLanes];
+    count = juce::jmin (count, controlChunk);
+
+    for (int l = 0; l < laneCount; ++l)
+        sounding[l] = interpolate (*lanes[l]->voice, samples, lanes[l]->step, x[l], count);
+
+    if constexpr (filtered)
+    {
+        static_assert (batchLanes == 8);
+
+        if (laneCount > 4)
+            filterLanes<2> (lanes, laneCount, x, count);
+        else
+            filterLanes<1> (lanes, laneCount, x, count);
+    }
+
+    for (int l = 0; l < laneCount; ++l)
+    {
+        const auto& b = *lanes[l];
+        // The samples stay 16-bit; their scale to -1 … 1 rides on the gains (the filter is linear).
+        const auto gain = b.amplitude * SoundFontBank::sampleScale;
+        const auto gainLeft = gain * b.voice->panFactorLeft;
+        const auto gainRight = gain * b.voice->panFactorRight;
+        const auto* values = x[l];
+
+        // A voice that has reached its end adds nothing more, not even its filter's tail.
+        for (int k = 0; k < sounding[l]; ++k)
         {
-            v.lowpass.z1 = z1[l];
-            v.lowpass.z2 = z2[l];
+            left[k] += gainLeft * values[k];
+            right[k] += gainRight * values[k];
         }
     }
 }
@@ -261,11 +382,11 @@ void mixLanes (BatchVoice* const* lanes, int laneCount, const juce::int16* sampl
     mixLanesFor (filtered, lanes, laneCount, samples, left, right, count);
 }
 
-/** Mixes the voices four at a time, those that filter apart from those that do not. */
+/** Mixes the voices eight at a time, those that filter apart from those that do not. */
 void mixPlanar (BatchVoice* const* voices, int count, const juce::int16* samples, float* left, float* right, int frames)
 {
-    BatchVoice* filtered[4];
-    BatchVoice* plain[4];
+    BatchVoice* filtered[batchLanes];
+    BatchVoice* plain[batchLanes];
     int filteredCount = 0, plainCount = 0;
 
     for (int v = 0; v < count; ++v)
@@ -274,14 +395,14 @@ void mixPlanar (BatchVoice* const* voices, int count, const juce::int16* samples
         {
             filtered[filteredCount++] = voices[v];
 
-            if (filteredCount == 4)
+            if (filteredCount == batchLanes)
                 mixLanes<true> (filtered, std::exchange (filteredCount, 0), samples, left, right, frames);
         }
         else
         {
             plain[plainCount++] = voices[v];
 
-            if (plainCount == 4)
+            if (plainCount == batchLanes)
                 mixLanes<false> (plain, std::exchange (plainCount, 0), samples, left, right, frames);
         }
     }

@@ -268,6 +268,70 @@ TEST (SoundFontSynth, SkipsTheFilterOnlyWhenItIsWideOpen)
     }
 }
 
+TEST (SoundFontSynth, MixesManyVoicesInPlanarStereoAsInInterleaved)
+{
+    // Planar stereo mixes the voices several at a time, interleaved one at a time: the same
+    // notes must sound the same. Loops long and shorter than a step, samples that end within a
+    // block, moving cutoffs with resonance and vibrato, at pitches from an octave down to two up.
+    W writer;
+    const auto longLoop = writer.addSample ("long", W::sine (1000, 100.0), 44100, 60, 0, 0, 1000);
+    const auto shortLoop = writer.addSample ("short", W::sine (600, 3.0), 44100, 60, 0, 500, 503);
+    const auto once = writer.addSample ("once", W::sine (1500, 37.0), 44100, 60);
+    const auto instrument = writer.addInstrument ("mixed");
+    writer.addInstrumentZone (instrument, { W::range (W::keyRange, 0, 127), W::gen (W::initialFilterFc, 6000), W::gen (W::initialFilterQ, 60),
+                                            W::gen (W::modEnvToFilterFc, 3000), W::gen (W::decayModEnv, -1200), W::gen (W::sustainModEnv, 500),
+                                            W::gen (W::vibLfoToPitch, 30), W::gen (W::freqVibLfo, 0), W::gen (W::releaseVolEnv, -1200),
+                                            W::gen (W::sampleModes, 1), W::gen (W::sampleID, longLoop) });
+    writer.addInstrumentZone (instrument, { W::range (W::keyRange, 40, 90), W::gen (W::initialFilterFc, 9000), W::gen (W::modLfoToFilterFc, 1200),
+                                            W::gen (W::freqModLfo, 1200), W::gen (W::sampleModes, 1), W::gen (W::sampleID, shortLoop) });
+    writer.addInstrumentZone (instrument, { W::range (W::keyRange, 50, 127), W::gen (W::sampleID, once) });
+    const auto preset = writer.addPreset ("mixed", 0, 0);
+    writer.addPresetZone (preset, { W::gen (W::instrumentGenerator, instrument) });
+    const auto font = writer.build();
+
+    const auto play = [&font] (int mode)
+    {
+        auto synth = prepare (font, mode);
+        std::vector<float> block (2 * 300), out;
+
+        for (int b = 0; b < 20; ++b)
+        {
+            // Blocks of 300 frames: the chunks do not line up with them.
+            for (int key = 48 + b % 3; key <= 84 && b < 12; key += 5)
+                synth->channelNoteOn (b % 4, key + b, 0.5f + 0.02f * (float) b);
+
+            for (int key = 48; key <= 100 && b >= 6; ++key)
+                synth->channelNoteOff ((b - 6) % 4, key);
+
+            synth->renderFloat (block.data(), 300);
+
+            for (int i = 0; i < 300; ++i)
+            {
+                const auto interleaved = mode == qx::SoundFontSynth::stereoInterleaved;
+                out.push_back (interleaved ? block[(size_t) (2 * i)] : block[(size_t) i]);
+                out.push_back (interleaved ? block[(size_t) (2 * i + 1)] : block[(size_t) (300 + i)]);
+            }
+        }
+
+        return out;
+    };
+
+    const auto planar = play (qx::SoundFontSynth::stereoPlanar);
+    const auto interleaved = play (qx::SoundFontSynth::stereoInterleaved);
+    ASSERT_EQ (planar.size(), interleaved.size());
+    float peak = 0.0f, largestDifference = 0.0f;
+
+    for (size_t i = 0; i < planar.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (interleaved[i]));
+        largestDifference = std::max (largestDifference, std::abs (planar[i] - interleaved[i]));
+
+    }
+
+    EXPECT_GT (peak, 1.0f);
+    EXPECT_LT (largestDifference, peak * 1.0e-5f);
+}
+
 TEST (SoundFontSynth, ReleasesLayeredRegionsTogetherAndRepeatedKeysOldestFirst)
 {
     W writer;
