@@ -452,8 +452,13 @@ TEST (PianoRollComponent, PlayheadMovingWithoutScrollRepaintsOnlyItsOwnStripAndS
 
 TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
 {
+    // About a minute, with notes held longer than any view, so that the views' edges cut them.
     ResultFolder files;
-    const auto song = files.song ("piece.mid", pianoPiece (1200)); // about a minute
+    auto notes = pianoPiece (1200);
+    notes.push_back ({ 0.5, 50.0, 40, 90 });
+    notes.push_back ({ 6.0, 4.7, 42, 60 });
+    notes.push_back ({ 12.25, 9.3, 44, 110 });
+    const auto song = files.song ("piece.mid", notes);
 
     for (const auto scale : { 1.0f, 2.0f })
     {
@@ -476,7 +481,8 @@ TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
                 picture (walker);
             }
 
-            // The second picture of a view that stands still comes from its cached picture.
+            // The walker copies its view from a picture made some frames before; the other's first
+            // picture is drawn afresh and its second copied from a picture made there.
             walker.playheadFraction = direct.playheadFraction = (float) (target / duration);
             EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
             EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
