@@ -325,6 +325,14 @@ void PianoRollComponent::updateLayout()
     border.clear();
     juce::PathStrokeType (1.0f).createStrokedPath (border, edge);
 
+    // Where the border can be between the side edges: the rounded corners' rows and the bottom.
+    borderBands.clear();
+    if (getHeight() > cornerHeight + 4)
+    {
+        borderBands.add ({ 0, 0, getWidth(), cornerHeight + 2 });
+        borderBands.add ({ 0, getHeight() - 2, getWidth(), 2 });
+    }
+
     octaveLabels.clear();
     if (! notes.empty() && 12.0f * rowHeight >= 16.0f)
     {
@@ -442,7 +450,23 @@ void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view, bool 
 void PianoRollComponent::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (borderColour);
-    g.fillPath (border);
+
+    // A path's edge table is as tall as the clip: a repaint away from the side edges, at a whole
+    // scale, fills only the bands along the top and bottom, where the border is inside it.
+    const auto clip = g.getClipBounds();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != std::round (scale) || borderBands.isEmpty() || clip.getX() < 2 || clip.getRight() > getWidth() - 2)
+    {
+        g.fillPath (border);
+        return;
+    }
+
+    for (const auto& band : borderBands)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (band))
+            g.fillPath (border);
+    }
 }
 
 void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::int64 scrollDevice, bool fromStrip)
@@ -461,8 +485,8 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
     }
 
     const auto viewWidth = (int) std::llround ((double) noteArea.getWidth() * scale);
-    if (strip.image.isNull() || strip.scale != scale || scrollDevice < strip.firstScroll
-        || scrollDevice + viewWidth > strip.firstScroll + strip.image.getWidth())
+    if (strip.tiles.empty() || strip.scale != scale || scrollDevice < strip.firstScroll
+        || scrollDevice + viewWidth > strip.firstScroll + strip.width)
     {
         // The first paint at a size and scale is drawn directly: a view painted only once (a
         // stopped playhead, a load) costs no wider picture.
@@ -476,11 +500,18 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
         makeStrip (scale, scrollDevice);
     }
 
-    const auto column = (int) (scrollDevice - strip.firstScroll);
-    const auto view = strip.image.getClippedImage ({ column, 0, viewWidth, strip.image.getHeight() });
+    const auto view = juce::Range<int>::withStartAndLength ((int) (scrollDevice - strip.firstScroll), viewWidth);
+    const auto origin = juce::Point<int> ((int) std::llround (noteArea.getX() * scale), (int) std::llround (noteArea.getY() * scale));
     g.setOpacity (1.0f);
-    qx::drawAtDevicePixels (g, view, { (int) std::llround (noteArea.getX() * scale), (int) std::llround (noteArea.getY() * scale) },
-                            (float) scale);
+
+    for (int i = 0, left = 0; i < (int) strip.tiles.size(); left += strip.tiles[(size_t) i++].getWidth())
+    {
+        const auto& tile = strip.tiles[(size_t) i];
+        const auto part = view.getIntersectionWith (juce::Range<int>::withStartAndLength (left, tile.getWidth()));
+        if (! part.isEmpty())
+            qx::drawAtDevicePixels (g, tile.getClippedImage ({ part.getStart() - left, 0, part.getLength(), tile.getHeight() }),
+                                    origin.translated (part.getStart() - view.getStart(), 0), (float) scale);
+    }
 }
 
 bool PianoRollComponent::stripFits (double scale) const
@@ -503,19 +534,29 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     const auto width = (int) (viewWidth + slack);
     const auto height = (int) std::llround ((double) noteArea.getHeight() * scale);
 
-    strip.image = juce::Image (juce::Image::ARGB, juce::jmax (width, 1), juce::jmax (height, 1), true, juce::SoftwareImageType());
+    strip.tiles.clear();
+    strip.width = width;
     strip.scale = scale;
     strip.firstScroll = scrollDevice;
 
-    juce::Graphics g (strip.image);
-    g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));
+    // In tiles a few hundred pixels wide: the playhead's repaint is a column the note area's
+    // height, which in one wide picture would read a row's worth of memory apart per pixel row.
+    const auto tileWidth = (int) std::llround (tilePixels * scale);
+    for (int left = 0; left < width; left += tileWidth)
+    {
+        const auto tileSpan = juce::jmin (tileWidth, width - left);
+        juce::Image tile (juce::Image::RGB, tileSpan, juce::jmax (height, 1), false, juce::SoftwareImageType());
+        juce::Graphics g (tile);
+        g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));
 
-    const auto stripWidth = (double) width / scale;
-    const auto scroll = (double) scrollDevice / scale;
-    g.setColour (Palette::field);
-    g.fillRect (noteArea.withWidth ((float) stripWidth));
-    paintGrid (g, scroll, stripWidth);
-    paintNotes (g, scroll, stripWidth);
+        const auto span = (double) tileSpan / scale;
+        const auto scroll = (double) (scrollDevice + left) / scale;
+        g.setColour (Palette::field);
+        g.fillRect (noteArea.withWidth ((float) span));
+        paintGrid (g, scroll, span);
+        paintNotes (g, scroll, span);
+        strip.tiles.push_back (std::move (tile));
+    }
 }
 
 void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll, double width) const

@@ -93,7 +93,7 @@ private:
 
     // Geometry, made by resized and by each load.
     juce::Rectangle<float> keyColumn, rulerArea, noteArea;
-    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea;
+    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea, borderBands;
     int rows = 12;
     float rowHeight = 0.0f;
     juce::Path outline, border;
@@ -113,12 +113,14 @@ private:
     // so a copy shows exactly what drawing the view afresh would.
     struct Strip
     {
-        juce::Image image;
+        std::vector<juce::Image> tiles; // side by side, from the strip's first column
+        int width = 0;
         double scale = 0.0;
         juce::int64 firstScroll = 0; // device pixels of the song before the strip's first column
     };
     Strip strip;
     static constexpr double stripSeconds = 8.0; // of song past the view's right edge
+    static constexpr double tilePixels = 128.0;  // width of a tile of the strip, before scaling
     double drawnScale = 0.0;                    // of a paint drawn directly since the last layout
 
     // What the timer last asked to repaint, in device pixels, and where paints have drawn the
