@@ -484,15 +484,23 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
         return;
     }
 
+    // At a whole scale every place in the view is exact in floating point, so a picture of the
+    // song drawn at one scroll serves the views of all the scrolls it spans; at another scale
+    // only the view of its own scroll, once the view stands still.
+    const auto wholeScale = scale == std::round (scale);
     const auto viewWidth = (int) std::llround ((double) noteArea.getWidth() * scale);
-    if (strip.tiles.empty() || strip.scale != scale || scrollDevice < strip.firstScroll
-        || scrollDevice + viewWidth > strip.firstScroll + strip.width)
+    const auto covered = ! strip.tiles.empty() && strip.scale == scale && scrollDevice >= strip.firstScroll
+                      && scrollDevice + viewWidth <= strip.firstScroll + strip.width
+                      && (wholeScale || scrollDevice == strip.firstScroll);
+
+    if (! covered)
     {
-        // The first paint at a size and scale is drawn directly: a view painted only once (a
-        // stopped playhead, a load) costs no wider picture.
-        if (drawnScale != scale)
+        // The first paint of a view is drawn directly: one painted only once (a stopped
+        // playhead, a load) costs no picture.
+        if (drawnScale != scale || (! wholeScale && drawnScroll != scrollDevice))
         {
             drawnScale = scale;
+            drawnScroll = scrollDevice;
             paintNoteArea (g, scale, scrollDevice, false);
             return;
         }
@@ -516,12 +524,10 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
 
 bool PianoRollComponent::stripFits (double scale) const
 {
-    // A copy is the view's pixels only where the note area's edges lie on device pixels, and at
-    // a whole scale, where every place in the view is exact in floating point. (Under the
-    // rounded corner the view is drawn afresh: a copy would round the edge's shading differently.)
+    // A copy is the view's pixels only where the note area's edges lie on device pixels. (Under
+    // the rounded corner the view is drawn afresh: a copy would round the edge's shading differently.)
     const auto whole = [scale] (float v) { return std::floor ((double) v * scale) == (double) v * scale; };
-    return scale == std::round (scale) && whole (noteArea.getX()) && whole (noteArea.getY()) && whole (noteArea.getRight())
-        && whole (noteArea.getBottom());
+    return whole (noteArea.getX()) && whole (noteArea.getY()) && whole (noteArea.getRight()) && whole (noteArea.getBottom());
 }
 
 void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
@@ -529,8 +535,10 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     // The view and some seconds on, but not past the end of the song, where the view stops.
     const auto viewWidth = std::llround ((double) noteArea.getWidth() * scale);
     const auto maxScroll = std::llround (juce::jmax (juce::jmax (durationSeconds, 0.0) * pixelsPerSecond - noteArea.getWidth(), 0.0) * scale);
-    const auto slack = juce::jlimit ((juce::int64) 0, (juce::int64) std::llround (stripSeconds * pixelsPerSecond * scale),
-                                     (juce::int64) maxScroll - scrollDevice);
+    const auto wholeScale = scale == std::round (scale);
+    const auto slack = wholeScale ? juce::jlimit ((juce::int64) 0, (juce::int64) std::llround (stripSeconds * pixelsPerSecond * scale),
+                                                  (juce::int64) maxScroll - scrollDevice)
+                                  : (juce::int64) 0;
     const auto width = (int) (viewWidth + slack);
     const auto height = (int) std::llround ((double) noteArea.getHeight() * scale);
 
@@ -541,7 +549,7 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
 
     // In tiles a few hundred pixels wide: the playhead's repaint is a column the note area's
     // height, which in one wide picture would read a row's worth of memory apart per pixel row.
-    const auto tileWidth = (int) std::llround (tilePixels * scale);
+    const auto tileWidth = wholeScale ? (int) std::llround (tilePixels * scale) : width;
     for (int left = 0; left < width; left += tileWidth)
     {
         const auto tileSpan = juce::jmin (tileWidth, width - left);

@@ -121,7 +121,8 @@ private:
     Strip strip;
     static constexpr double stripSeconds = 8.0; // of song past the view's right edge
     static constexpr double tilePixels = 128.0;  // width of a tile of the strip, before scaling
-    double drawnScale = 0.0;                    // of a paint drawn directly since the last layout
+    double drawnScale = 0.0;                    // of a paint drawn directly since the last layout,
+    juce::int64 drawnScroll = 0;                // and its scroll
 
     // What the timer last asked to repaint, in device pixels, and where paints have drawn the
     // playhead since: the next move repaints those places and the new one, nothing else.

@@ -356,7 +356,7 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
     ResultFolder files;
     const auto song = files.song ("minute.mid", pianoPiece (600)); // about 30 s
 
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
         SCOPED_TRACE (scale);
         double position = 0.0;
@@ -460,7 +460,7 @@ TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
     notes.push_back ({ 12.25, 9.3, 44, 110 });
     const auto song = files.song ("piece.mid", notes);
 
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
         for (const auto target : { 7.3, 9.01, 20.77 })
         {
