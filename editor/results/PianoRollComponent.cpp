@@ -695,7 +695,7 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll, double ar
         // A longer note: its two ends, and the middle, whose columns are all alike, in pieces.
         const auto cap = margin + (int) std::ceil ((radius + 0.5) * scale) + 1;
         const auto spriteHeight = sprite.getHeight(), spriteWidth = sprite.getWidth();
-        const auto middle = spriteWidth - 2 * cap;
+        const auto middle = juce::jmax (1, spriteWidth - 2 * cap); // a step forward at any scale
         const auto middleStart = start - margin + cap, middleEnd = start + length + margin - cap;
 
         if (start - margin + cap > clipLeft)

@@ -589,6 +589,25 @@ TEST (PianoRollComponent, HostileFileWithHugeDurationsPaintsWithinTheClampedRang
         EXPECT_FALSE (pixelNear (image, x, geometry.rowMiddle (60), Palette::field, 30)) << x;
 }
 
+TEST (PianoRollComponent, LongNotesPaintAtAnyDesktopScale)
+{
+    // At a large scale a long note's rounded ends are wider than the picture its middle is
+    // copied from; the note must still be drawn, and the paint must end.
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.song ("held.mid", { { 0.2, 30.0, 60, 127 } }));
+    roll.setSize (120, 130);
+    const RollGeometry geometry { 120, 130, 60, 60 };
+
+    for (const auto scale : { 3.0f, 12.0f })
+    {
+        const auto image = roll.createComponentSnapshot (roll.getLocalBounds(), true, scale);
+        for (const auto x : { 45, 80, 115 })
+            EXPECT_FALSE (pixelNear (image, (int) ((float) x * scale), (int) ((float) geometry.rowMiddle (60) * scale), Palette::field, 30))
+                << scale << " " << x;
+    }
+}
+
 TEST (PianoRollComponent, FormatSecondsShowsMinutesAndTwoDigitSeconds)
 {
     const std::pair<double, const char*> cases[] = {
