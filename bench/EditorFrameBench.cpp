@@ -108,8 +108,16 @@ int main (int argc, char** argv)
     std::printf ("Share of one core used by the whole program over %.0f s (processor time ÷ wall time)\n\n", seconds);
     std::printf ("| Window | Desktop scale | Bare JUCE window, idle | Editor following the preview from its start | ÷ bare | Editor following it mid-song, the view scrolling | ÷ bare |\n|---|---|---|---|---|---|---|\n");
 
+    // Optional: only one width, one scale, and "start" or "mid" (for a profiler).
+    const auto onlyWidth = argc > 2 ? juce::String (argv[2]).getIntValue() : 0;
+    const auto onlyScale = argc > 3 ? juce::String (argv[3]).getFloatValue() : 0.0f;
+    const auto onlyCase = argc > 4 ? juce::String (argv[4]) : juce::String();
+
     for (const auto scale : { 1.0f, 2.0f })
     {
+        if (onlyScale > 0.0f && scale != onlyScale)
+            continue;
+
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
 
         Watching watching;
@@ -125,9 +133,12 @@ int main (int argc, char** argv)
 
         for (const auto& [w, h] : { std::pair { 560, 540 }, std::pair { 1600, 1200 } })
         {
-            const auto bare = bareWindow (w, h, seconds);
-            const auto editor = watching.measure (w, h, seconds, 0.0);
-            const auto scrolling = watching.measure (w, h, seconds, 200.0);
+            if (onlyWidth > 0 && w != onlyWidth)
+                continue;
+
+            const auto bare = onlyCase.isEmpty() ? bareWindow (w, h, seconds) : 1.0;
+            const auto editor = onlyCase != "mid" ? watching.measure (w, h, seconds, 0.0) : 0.0;
+            const auto scrolling = onlyCase != "start" ? watching.measure (w, h, seconds, 200.0) : 0.0;
             std::printf ("| %d×%d | %.0f | %.1f %% | %.1f %% | %.1f | %.1f %% | %.1f |\n", w, h, (double) scale, bare, editor, editor / bare,
                          scrolling, scrolling / bare);
         }

@@ -29,6 +29,9 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     dragOutCard.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
    #endif
 
+    // The background covers the whole window, so the window behind need not be painted first.
+    setOpaque (true);
+
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);
 

@@ -2,6 +2,7 @@
 
 #include "core/QuorvexProcessor.h"
 #include "ui/BrandFonts.h"
+#include "ui/DeviceImage.h"
 #include "ui/Palette.h"
 #include "ui/gates/KeyboardCover.h"
 
@@ -88,7 +89,7 @@ void QuorvexEditor::paint (juce::Graphics& g)
     skipInside (transportBar, false);
 
     // One image pixel to each device pixel, so the copy needs no resampling.
-    g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / scale));
+    qx::drawAtDevicePixels (g, backgroundImage, {}, scale);
 }
 
 void QuorvexEditor::resized()

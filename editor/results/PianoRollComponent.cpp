@@ -1,6 +1,7 @@
 #include "editor/results/PianoRollComponent.h"
 
 #include "ui/BrandFonts.h"
+#include "ui/DeviceImage.h"
 #include "ui/Palette.h"
 #include "ui/TimeText.h"
 
@@ -276,6 +277,7 @@ void PianoRollComponent::updateLooks()
 
     clearSprites();
     strip = {};
+    drawnScale = 0.0;
 }
 
 void PianoRollComponent::updateLayout()
@@ -308,6 +310,7 @@ void PianoRollComponent::updateLayout()
     rowHeight = noteArea.getHeight() / (float) rows;
     clearSprites();
     strip = {};
+    drawnScale = 0.0;
     shown = {};
 
     outline.clear();
@@ -321,6 +324,14 @@ void PianoRollComponent::updateLayout()
                                   true, true, false, false);
     border.clear();
     juce::PathStrokeType (1.0f).createStrokedPath (border, edge);
+
+    // Where the border can be between the side edges: the rounded corners' rows and the bottom.
+    borderBands.clear();
+    if (getHeight() > cornerHeight + 4)
+    {
+        borderBands.add ({ 0, 0, getWidth(), cornerHeight + 2 });
+        borderBands.add ({ 0, getHeight() - 2, getWidth(), 2 });
+    }
 
     octaveLabels.clear();
     if (! notes.empty() && 12.0f * rowHeight >= 16.0f)
@@ -439,7 +450,23 @@ void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view, bool 
 void PianoRollComponent::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (borderColour);
-    g.fillPath (border);
+
+    // A path's edge table is as tall as the clip: a repaint away from the side edges, at a whole
+    // scale, fills only the bands along the top and bottom, where the border is inside it.
+    const auto clip = g.getClipBounds();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != std::round (scale) || borderBands.isEmpty() || clip.getX() < 2 || clip.getRight() > getWidth() - 2)
+    {
+        g.fillPath (border);
+        return;
+    }
+
+    for (const auto& band : borderBands)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (band))
+            g.fillPath (border);
+    }
 }
 
 void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::int64 scrollDevice, bool fromStrip)
@@ -447,10 +474,7 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
     if (noteArea.isEmpty())
         return;
 
-    // The strip's pixels are the view's only where the note area starts on a device pixel, and
-    // not under the rounded corner, where the copy would round the edge's shading differently.
-    const auto originX = (double) noteArea.getX() * scale, originY = (double) noteArea.getY() * scale;
-    if (! fromStrip || originX != std::round (originX) || originY != std::round (originY))
+    if (! fromStrip || ! stripFits (scale))
     {
         const auto scroll = (double) scrollDevice / scale;
         g.setColour (Palette::field);
@@ -460,14 +484,23 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
         return;
     }
 
-    if (strip.image.isNull() || strip.scale != scale || strip.scroll != scrollDevice)
-    {
-        const auto standing = scrollDevice == lastScroll && scale == lastScale;
-        lastScroll = scrollDevice;
-        lastScale = scale;
+    // At a whole scale every place in the view is exact in floating point, so a picture of the
+    // song drawn at one scroll serves the views of all the scrolls it spans; at another scale
+    // only the view of its own scroll, once the view stands still.
+    const auto wholeScale = scale == std::round (scale);
+    const auto viewWidth = (int) std::llround ((double) noteArea.getWidth() * scale);
+    const auto covered = ! strip.tiles.empty() && strip.scale == scale && scrollDevice >= strip.firstScroll
+                      && scrollDevice + viewWidth <= strip.firstScroll + strip.width
+                      && (wholeScale || scrollDevice == strip.firstScroll);
 
-        if (! standing)
+    if (! covered)
+    {
+        // The first paint of a view is drawn directly: one painted only once (a stopped
+        // playhead, a load) costs no picture.
+        if (drawnScale != scale || (! wholeScale && drawnScroll != scrollDevice))
         {
+            drawnScale = scale;
+            drawnScroll = scrollDevice;
             paintNoteArea (g, scale, scrollDevice, false);
             return;
         }
@@ -475,32 +508,63 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
         makeStrip (scale, scrollDevice);
     }
 
-    const auto dx = (float) originX, dy = (float) originY;
+    const auto view = juce::Range<int>::withStartAndLength ((int) (scrollDevice - strip.firstScroll), viewWidth);
+    const auto origin = juce::Point<int> ((int) std::llround (noteArea.getX() * scale), (int) std::llround (noteArea.getY() * scale));
     g.setOpacity (1.0f);
-    if (scale == 1.0)
-        g.drawImageAt (strip.image, (int) dx, (int) dy);
-    else
-        g.drawImageTransformed (strip.image, juce::AffineTransform::translation (dx, dy).scaled ((float) (1.0 / scale)));
+
+    for (int i = 0, left = 0; i < (int) strip.tiles.size(); left += strip.tiles[(size_t) i++].getWidth())
+    {
+        const auto& tile = strip.tiles[(size_t) i];
+        const auto part = view.getIntersectionWith (juce::Range<int>::withStartAndLength (left, tile.getWidth()));
+        if (! part.isEmpty())
+            qx::drawAtDevicePixels (g, tile.getClippedImage ({ part.getStart() - left, 0, part.getLength(), tile.getHeight() }),
+                                    origin.translated (part.getStart() - view.getStart(), 0), (float) scale);
+    }
+}
+
+bool PianoRollComponent::stripFits (double scale) const
+{
+    // A copy is the view's pixels only where the note area's edges lie on device pixels. (Under
+    // the rounded corner the view is drawn afresh: a copy would round the edge's shading differently.)
+    const auto whole = [scale] (float v) { return std::floor ((double) v * scale) == (double) v * scale; };
+    return whole (noteArea.getX()) && whole (noteArea.getY()) && whole (noteArea.getRight()) && whole (noteArea.getBottom());
 }
 
 void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
 {
-    const auto width = (int) std::ceil ((double) noteArea.getWidth() * scale);
-    const auto height = (int) std::ceil ((double) noteArea.getHeight() * scale);
+    // The view and some seconds on, but not past the end of the song, where the view stops.
+    const auto viewWidth = std::llround ((double) noteArea.getWidth() * scale);
+    const auto maxScroll = std::llround (juce::jmax (juce::jmax (durationSeconds, 0.0) * pixelsPerSecond - noteArea.getWidth(), 0.0) * scale);
+    const auto wholeScale = scale == std::round (scale);
+    const auto slack = wholeScale ? juce::jlimit ((juce::int64) 0, (juce::int64) std::llround (stripSeconds * pixelsPerSecond * scale),
+                                                  (juce::int64) maxScroll - scrollDevice)
+                                  : (juce::int64) 0;
+    const auto width = (int) (viewWidth + slack);
+    const auto height = (int) std::llround ((double) noteArea.getHeight() * scale);
 
-    strip.image = juce::Image (juce::Image::ARGB, juce::jmax (width, 1), juce::jmax (height, 1), true, juce::SoftwareImageType());
+    strip.tiles.clear();
+    strip.width = width;
     strip.scale = scale;
-    strip.scroll = scrollDevice;
+    strip.firstScroll = scrollDevice;
 
-    juce::Graphics g (strip.image);
-    g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));
+    // In tiles a few hundred pixels wide: the playhead's repaint is a column the note area's
+    // height, which in one wide picture would read a row's worth of memory apart per pixel row.
+    const auto tileWidth = wholeScale ? (int) std::llround (tilePixels * scale) : width;
+    for (int left = 0; left < width; left += tileWidth)
+    {
+        const auto tileSpan = juce::jmin (tileWidth, width - left);
+        juce::Image tile (juce::Image::RGB, tileSpan, juce::jmax (height, 1), false, juce::SoftwareImageType());
+        juce::Graphics g (tile);
+        g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));
 
-    const auto stripWidth = (double) width / scale;
-    const auto scroll = (double) scrollDevice / scale;
-    g.setColour (Palette::field);
-    g.fillRect (noteArea.withWidth ((float) stripWidth));
-    paintGrid (g, scroll, stripWidth);
-    paintNotes (g, scroll, stripWidth);
+        const auto span = (double) tileSpan / scale;
+        const auto scroll = (double) (scrollDevice + left) / scale;
+        g.setColour (Palette::field);
+        g.fillRect (noteArea.withWidth ((float) span));
+        paintGrid (g, scroll, span);
+        paintNotes (g, scroll, span);
+        strip.tiles.push_back (std::move (tile));
+    }
 }
 
 void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll, double width) const
@@ -575,13 +639,16 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll, double ar
         spriteScale = scale;
     }
 
-    const auto w = areaWidth;
-    const auto from = scroll / pixelsPerSecond, to = (scroll + w) / pixelsPerSecond;
+    // A second either side, for the edges' shading: the exact test is the clip's.
+    const auto from = scroll / pixelsPerSecond - 1.0, to = (scroll + areaWidth) / pixelsPerSecond + 1.0;
     const auto scrollDevice = std::round (scroll * scale);
-    const auto originX = (double) noteArea.getX() * scale;
+    const auto originX = (int) std::llround ((double) noteArea.getX() * scale);
     const auto h = juce::jmax (rowHeight - 2.0f, 2.0f);
-    const auto clip = g.getClipBounds().toDouble() * scale;
-    const auto offscreen = 8.0 * scale;
+    const auto clip = (g.getClipBounds().toDouble() * scale).getSmallestIntegerContainer();
+    const auto margin = spriteMargin();
+
+    // Device pixels from the left of the note area where the clip lets anything through.
+    const auto clipLeft = (double) (clip.getX() - originX), clipRight = (double) (clip.getRight() - originX);
 
     // Pictures are drawn at the opacity of the last colour set; the notes are drawn at full.
     g.setOpacity (1.0f);
@@ -592,49 +659,54 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll, double ar
         if (n.startSeconds > to || n.startSeconds + n.lengthSeconds < from)
             continue;
 
-        // Device pixels from the left of the note area; a long note is cut a little outside it,
-        // so no coordinate grows with the length of the song.
+        // Device pixels from the left of the note area. A note is never cut to the view: it is
+        // drawn in pieces placed from its own start, and only the pieces the clip reaches are
+        // drawn, so no coordinate handed on grows with the length of the song and a note looks
+        // the same wherever the view's edge falls on it.
         const auto start = std::round (n.startSeconds * pixelsPerSecond * scale) - scrollDevice;
         const auto length = juce::jmax (std::round (n.lengthSeconds * pixelsPerSecond * scale), std::round (2.0 * scale));
-        const auto radius = juce::jmin (3.0, length / scale / 2, (double) h / 2);
-        const auto left = juce::jmax (start, -offscreen), right = juce::jmin (start + length, w * scale + offscreen);
-        if (right <= left)
+        if (start + length + margin <= clipLeft || start - margin >= clipRight)
             continue;
 
         const auto y = (double) (noteArea.getBottom() - (float) (n.pitch - minPitch + 2) * rowHeight) * scale;
-        const auto x = (int) (originX + left);
-        const auto width = (int) (right - left);
         const auto top = (int) std::floor (y) - 1;
-
-        if (! juce::Rectangle<double> (x - 4, top, width + 8, h * scale + 4).intersects (clip))
+        if (top + h * scale + margin + 2 <= clip.getY() || top >= clip.getBottom())
             continue;
 
+        const auto radius = juce::jmin (3.0, length / scale / 2, (double) h / 2);
+        const auto width = (int) length;
         const auto& sprite = spriteFor (looks[i], n.pitch, width <= spriteSpan ? width : 0, y - top, radius);
-        const auto margin = spriteMargin();
 
-        const auto blit = [&] (const juce::Image& image, int dx)
+        const auto blit = [&] (const juce::Image& image, double dx)
         {
+            const auto x = originX + (int) dx;
             if (scale == 1.0)
-                g.drawImageAt (image, dx, top);
+                g.drawImageAt (image, x, top);
             else
-                g.drawImageTransformed (image, juce::AffineTransform::translation ((float) dx, (float) top).scaled ((float) (1.0 / scale)));
+                g.drawImageTransformed (image, juce::AffineTransform::translation ((float) x, (float) top).scaled ((float) (1.0 / scale)));
         };
 
         if (width <= spriteSpan)
         {
-            blit (sprite, x - margin);
+            blit (sprite, start - margin);
             continue;
         }
 
         // A longer note: its two ends, and the middle, whose columns are all alike, in pieces.
         const auto cap = margin + (int) std::ceil ((radius + 0.5) * scale) + 1;
         const auto spriteHeight = sprite.getHeight(), spriteWidth = sprite.getWidth();
-        const auto middle = spriteWidth - 2 * cap;
+        const auto middle = juce::jmax (1, spriteWidth - 2 * cap); // a step forward at any scale
+        const auto middleStart = start - margin + cap, middleEnd = start + length + margin - cap;
 
-        blit (sprite.getClippedImage ({ 0, 0, cap, spriteHeight }), x - margin);
-        for (auto dx = x - margin + cap, end = x + width + margin - cap; dx < end; dx += middle)
-            blit (sprite.getClippedImage ({ cap, 0, juce::jmin (middle, end - dx), spriteHeight }), dx);
-        blit (sprite.getClippedImage ({ spriteWidth - cap, 0, cap, spriteHeight }), x + width + margin - cap);
+        if (start - margin + cap > clipLeft)
+            blit (sprite.getClippedImage ({ 0, 0, cap, spriteHeight }), start - margin);
+
+        const auto firstPiece = juce::jmax (0.0, std::floor ((clipLeft - middleStart) / middle));
+        for (auto dx = middleStart + firstPiece * middle; dx < middleEnd && dx < clipRight; dx += middle)
+            blit (sprite.getClippedImage ({ cap, 0, (int) juce::jmin ((double) middle, middleEnd - dx), spriteHeight }), dx);
+
+        if (middleEnd < clipRight)
+            blit (sprite.getClippedImage ({ spriteWidth - cap, 0, cap, spriteHeight }), middleEnd);
     }
 }
 

@@ -93,7 +93,7 @@ private:
 
     // Geometry, made by resized and by each load.
     juce::Rectangle<float> keyColumn, rulerArea, noteArea;
-    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea;
+    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea, borderBands;
     int rows = 12;
     float rowHeight = 0.0f;
     juce::Path outline, border;
@@ -107,19 +107,22 @@ private:
     size_t spriteBytes = 0;
     double spriteScale = 0.0;
 
-    // The note area's grid and notes at one scroll (device pixels), at the screen's resolution,
-    // made once the view stands still: the playhead moving over it copies it instead of drawing
-    // every note again. A view that scrolls is drawn directly, as a note cut at the view's edge
-    // is drawn a little differently from one that is not.
+    // The note area's grid and notes over a stretch of the song wider than the view, at the
+    // screen's resolution: a view that scrolls within it, or a playhead moving over it, copies it
+    // instead of drawing every note again. Notes are drawn the same wherever the view cuts them,
+    // so a copy shows exactly what drawing the view afresh would.
     struct Strip
     {
-        juce::Image image;
+        std::vector<juce::Image> tiles; // side by side, from the strip's first column
+        int width = 0;
         double scale = 0.0;
-        juce::int64 scroll = 0;
+        juce::int64 firstScroll = 0; // device pixels of the song before the strip's first column
     };
     Strip strip;
-    juce::int64 lastScroll = std::numeric_limits<juce::int64>::min();
-    double lastScale = 0.0;
+    static constexpr double stripSeconds = 8.0; // of song past the view's right edge
+    static constexpr double tilePixels = 128.0;  // width of a tile of the strip, before scaling
+    double drawnScale = 0.0;                    // of a paint drawn directly since the last layout,
+    juce::int64 drawnScroll = 0;                // and its scroll
 
     // What the timer last asked to repaint, in device pixels, and where paints have drawn the
     // playhead since: the next move repaints those places and the new one, nothing else.
@@ -142,6 +145,7 @@ private:
     void paintRuler (juce::Graphics&, double scroll) const;
     void paintLayers (juce::Graphics&, const View&, bool fromStrip);
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
+    bool stripFits (double scale) const;
     void makeStrip (double scale, juce::int64 scrollDevice);
     void paintNotes (juce::Graphics&, double scroll, double areaWidth);
     const juce::Image& spriteFor (const NoteLook&, int pitch, int width, double phase, double radius);

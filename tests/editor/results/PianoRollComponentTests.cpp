@@ -356,7 +356,7 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
     ResultFolder files;
     const auto song = files.song ("minute.mid", pianoPiece (600)); // about 30 s
 
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
         SCOPED_TRACE (scale);
         double position = 0.0;
@@ -452,10 +452,15 @@ TEST (PianoRollComponent, PlayheadMovingWithoutScrollRepaintsOnlyItsOwnStripAndS
 
 TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
 {
+    // About a minute, with notes held longer than any view, so that the views' edges cut them.
     ResultFolder files;
-    const auto song = files.song ("piece.mid", pianoPiece (1200)); // about a minute
+    auto notes = pianoPiece (1200);
+    notes.push_back ({ 0.5, 50.0, 40, 90 });
+    notes.push_back ({ 6.0, 4.7, 42, 60 });
+    notes.push_back ({ 12.25, 9.3, 44, 110 });
+    const auto song = files.song ("piece.mid", notes);
 
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
         for (const auto target : { 7.3, 9.01, 20.77 })
         {
@@ -476,7 +481,8 @@ TEST (PianoRollComponent, AViewReachedByScrollingLooksAsOneDrawnThereAtOnce)
                 picture (walker);
             }
 
-            // The second picture of a view that stands still comes from its cached picture.
+            // The walker copies its view from a picture made some frames before; the other's first
+            // picture is drawn afresh and its second copied from a picture made there.
             walker.playheadFraction = direct.playheadFraction = (float) (target / duration);
             EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
             EXPECT_EQ (differentPixels (picture (walker), picture (direct)), 0);
@@ -581,6 +587,25 @@ TEST (PianoRollComponent, HostileFileWithHugeDurationsPaintsWithinTheClampedRang
     const RollGeometry geometry { 560, 254, 60, 64 };
     for (const auto x : { 40, 300, 550 })
         EXPECT_FALSE (pixelNear (image, x, geometry.rowMiddle (60), Palette::field, 30)) << x;
+}
+
+TEST (PianoRollComponent, LongNotesPaintAtAnyDesktopScale)
+{
+    // At a large scale a long note's rounded ends are wider than the picture its middle is
+    // copied from; the note must still be drawn, and the paint must end.
+    ResultFolder files;
+    PianoRollComponent roll;
+    roll.loadMidiFile (files.song ("held.mid", { { 0.2, 30.0, 60, 127 } }));
+    roll.setSize (120, 130);
+    const RollGeometry geometry { 120, 130, 60, 60 };
+
+    for (const auto scale : { 3.0f, 12.0f })
+    {
+        const auto image = roll.createComponentSnapshot (roll.getLocalBounds(), true, scale);
+        for (const auto x : { 45, 80, 115 })
+            EXPECT_FALSE (pixelNear (image, (int) ((float) x * scale), (int) ((float) geometry.rowMiddle (60) * scale), Palette::field, 30))
+                << scale << " " << x;
+    }
 }
 
 TEST (PianoRollComponent, FormatSecondsShowsMinutesAndTwoDigitSeconds)
