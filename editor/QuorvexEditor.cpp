@@ -4,6 +4,7 @@
 #include "core/QuorvexProcessor.h"
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
+#include "ui/seams/HostXErrors.h"
 
 QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -18,6 +19,8 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
                    [this] { forceSignOut(); },
                    [] { return defaultSaveFolder(); } })
 {
+    qx::keepFrameworkXErrorsFromTheHost();
+
     launchSplash.statusText = text ("Starting…");
     resultTitleRow.setInterceptsMouseClicks (false, false);
     stepper.setInterceptsMouseClicks (false, false);

@@ -2,6 +2,10 @@
 #include "support/ForeignHostWindow.h"
 #include "support/XTestPointer.h"
 
+#if defined(__linux__)
+ #include <X11/Xlib.h>
+#endif
+
 using namespace qx::test;
 
 namespace
@@ -130,3 +134,47 @@ TEST_F (EmbeddedEditorTest, InAHostThatKeepsTheFocusKeysReachAGateButNotTheField
     }
     editor.reset();
 }
+
+#if defined(__linux__)
+namespace
+{
+int hostXErrors = 0;
+
+// As GTK's in a real host, where it ends the program; here it only counts.
+int countHostXError (Display*, XErrorEvent*)
+{
+    ++hostXErrors;
+    return 0;
+}
+} // namespace
+
+TEST_F (EmbeddedEditorTest, AHostWindowDestroyedUnderTheEditorRaisesNoErrorInTheHost)
+{
+    qx::saveOnboardingSeen();
+    hostXErrors = 0;
+    const auto previousHandler = XSetErrorHandler (countHostXError);
+
+    editor = std::make_unique<QuorvexEditor> (*processor);
+    {
+        PluginContent content (*editor);
+        ForeignHostWindow host ({ 200, 100, content.getWidth(), content.getHeight() }, content, ForeignHostWindow::Focus::letsItGo);
+        ASSERT_TRUE (host.isReady());
+
+        // Gone before the plug-in hears of it: the framework's next questions about its window
+        // (is it minimised, its removal) are answered with errors on its own connection.
+        const auto plugInWindow = (Window) content.getPeer()->getNativeHandle();
+        host.destroyWindow();
+        [[maybe_unused]] const auto showing = editor->isShowing();
+        content.removeFromDesktop();
+        runMessageLoopFor (50);
+        EXPECT_EQ (hostXErrors, 0);
+
+        // The host's own mistakes still reach its handler.
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (static_cast<Display*> (host.getDisplay()), plugInWindow, &attributes);
+        EXPECT_EQ (hostXErrors, 1);
+    }
+    editor.reset();
+    XSetErrorHandler (previousHandler);
+}
+#endif

@@ -62,7 +62,8 @@ ForeignHostWindow::~ForeignHostWindow()
     if (auto* d = asDisplay (display))
     {
         juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (d));
-        XDestroyWindow (d, window);
+        if (window != 0)
+            XDestroyWindow (d, window);
         XCloseDisplay (d);
     }
 
@@ -75,6 +76,15 @@ void ForeignHostWindow::takeFocus()
     XSetInputFocus (d, window, RevertToParent, CurrentTime);
     XSync (d, False);
     handleEvents();
+}
+
+void ForeignHostWindow::destroyWindow()
+{
+    auto* d = asDisplay (display);
+    XDestroyWindow (d, window);
+    XSync (d, False);
+    window = 0;
+    ready = false;
 }
 
 bool ForeignHostWindow::hostHasFocus() const
@@ -146,6 +156,7 @@ void ForeignHostWindow::type (const juce::String& text)
 ForeignHostWindow::ForeignHostWindow (juce::Rectangle<int> a, juce::Component& c, Focus h) : area (a), content (c), habit (h) {}
 ForeignHostWindow::~ForeignHostWindow() = default;
 void ForeignHostWindow::takeFocus() {}
+void ForeignHostWindow::destroyWindow() {}
 bool ForeignHostWindow::hostHasFocus() const { return false; }
 void ForeignHostWindow::handleEvents() {}
 void ForeignHostWindow::pointerTo (const juce::Component&) {}

@@ -35,6 +35,12 @@ public:
     /** Whether the X focus is on the host's own window (not inside the plug-in's). */
     bool hostHasFocus() const;
 
+    /** The host destroys its window, the plug-in's inside it, before telling the plug-in. */
+    void destroyWindow();
+
+    /** The host's own X connection. */
+    void* getDisplay() const { return display; }
+
     /** Handles what the host's window was told (focus changes), as its event loop would. */
     void handleEvents();
 
