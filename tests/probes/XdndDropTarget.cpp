@@ -250,9 +250,11 @@ int main (int argc, char** argv)
         else if (event.type == ClientMessage && event.xclient.message_type == xdndPosition)
         {
             source = (Window) event.xclient.data.l[0];
-            note ("position " + atomName (display, (Atom) event.xclient.data.l[4]));
-            // Accept, and keep sending positions.
+            // Accept, and keep sending positions. Said only once the server has the answer, so
+            // that a test releasing the button on this line drops rather than leaves.
             sendToSource (xdndStatus, offersUriList ? 3 : 2, 0, 0, offersUriList ? (long) answer : (long) None);
+            XSync (display, False);
+            note ("position " + atomName (display, (Atom) event.xclient.data.l[4]));
         }
         else if (event.type == ClientMessage && event.xclient.message_type == xdndLeave)
         {
