@@ -85,6 +85,8 @@ public:
     qx::PlaybackEngine playback;
     qx::ResultPlayer player { playback };
     qx::PendingInputStore pendingInput;
+    // The pending take whose capture fell behind: every window says so until the take is acted on.
+    juce::File takeCapturedWithOverruns;
     juce::String accountEmail;
 
 private:

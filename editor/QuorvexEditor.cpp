@@ -385,6 +385,9 @@ void QuorvexEditor::resyncWithProcessor()
         loadedCard.setInput (processor.pendingInput.input);
         updateInputArea();
         updateFooter();
+
+        if (const auto take = processor.takeCapturedWithOverruns; take != juce::File() && isInputPending() && processor.pendingInput.input.file == take)
+            holdStatusForTake (captureOverrunWarning(), take);
     }
 
     const auto state = sessionState();

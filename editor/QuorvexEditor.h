@@ -153,6 +153,7 @@ private:
     void handleCaptureFinished (const juce::File& file, double seconds, bool hadOverruns);
     void handleVersionCheckResult();
     void showTransientStatus (const juce::String& text);
+    static juce::String captureOverrunWarning();
     void holdStatusForTake (const juce::String& text, const juce::File& take);
     void releaseHeldStatusUnlessTakePending();
     void expireStatusTexts();

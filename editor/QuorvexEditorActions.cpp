@@ -352,7 +352,15 @@ void QuorvexEditor::handleCaptureFinished (const juce::File& file, double, bool 
     // The capture card is gone once the take is loaded: the warning goes where the take is
     // decided on, and stays until the take is transcribed, removed or replaced.
     if (hadOverruns && isInputPending() && processor.pendingInput.input.file == file)
-        holdStatusForTake (text ("Capture may have glitches — the system was overloaded"), file);
+    {
+        processor.takeCapturedWithOverruns = file;
+        holdStatusForTake (captureOverrunWarning(), file);
+    }
+}
+
+juce::String QuorvexEditor::captureOverrunWarning()
+{
+    return text ("Capture may have glitches — the system was overloaded");
 }
 
 void QuorvexEditor::handleVersionCheckResult()
@@ -437,4 +445,5 @@ void QuorvexEditor::releaseHeldStatusUnlessTakePending()
 
     heldStatus.clear();
     heldStatusTake = juce::File();
+    processor.takeCapturedWithOverruns = juce::File();
 }

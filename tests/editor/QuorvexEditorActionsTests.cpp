@@ -523,7 +523,7 @@ TEST_F (EditorActionsTest, ACaptureOverrunIsSaidWhereTheTakeIsUntilTheUserActsOn
     qx::test::ManualUiClock clock;
     ui().termsAccepted = true;
     const auto warning = QuorvexEditor::text ("Capture may have glitches — the system was overloaded");
-    const auto& status = ui().statusLabel;
+    const auto status = [this]() -> const juce::Label& { return ui().statusLabel; };
 
     const auto captureWithOverrun = [this]
     {
@@ -560,24 +560,32 @@ TEST_F (EditorActionsTest, ACaptureOverrunIsSaidWhereTheTakeIsUntilTheUserActsOn
         SCOPED_TRACE (c.name);
         captureWithOverrun();
         ASSERT_EQ (processor->pendingInput.input.source, qx::PendingInput::capture);
-        EXPECT_TRUE (status.isShowing()) << "said on the screen of the loaded take";
-        EXPECT_EQ (status.getText(), warning);
+        EXPECT_TRUE (status().isShowing()) << "said on the screen of the loaded take";
+        EXPECT_EQ (status().getText(), warning);
+
+        // A window opened again while the take waits says it again.
+        closeEditor();
+        openEditor();
+        ui().termsAccepted = true;
+        window->pump();
+        EXPECT_TRUE (status().isShowing()) << "said again in the next window";
+        EXPECT_EQ (status().getText(), warning);
 
         // A short-lived text goes by; the warning stays past its four seconds, and on the next step.
         ui().showTransientStatus ("Logs saved");
         clock.advance (4001.0);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return status.getText() == warning; }));
-        EXPECT_TRUE (status.isShowing());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return status().getText() == warning; }));
+        EXPECT_TRUE (status().isShowing());
         clickButton ("Continue");
         clock.advance (10000.0);
         window->pump();
-        EXPECT_TRUE (status.isShowing());
-        EXPECT_EQ (status.getText(), warning);
+        EXPECT_TRUE (status().isShowing());
+        EXPECT_EQ (status().getText(), warning);
 
         const auto take = processor->pendingInput.input.file;
         c.act();
         window->pump();
-        EXPECT_FALSE (status.isVisible()) << "the user acted on the take";
+        EXPECT_FALSE (status().isVisible()) << "the user acted on the take";
 
         // The recordings folder is every test's: the job's take goes with the job.
         processor->session.cancel();
