@@ -386,8 +386,8 @@ void QuorvexEditor::resyncWithProcessor()
         updateInputArea();
         updateFooter();
 
-        if (const auto take = processor.takeCapturedWithOverruns; take != juce::File() && isInputPending() && processor.pendingInput.input.file == take)
-            holdStatusForTake (captureOverrunWarning(), take);
+        if (isPendingTake (processor.takeCapturedWithOverruns))
+            holdOverrunWarningFor (processor.takeCapturedWithOverruns);
     }
 
     const auto state = sessionState();

@@ -154,7 +154,8 @@ private:
     void handleVersionCheckResult();
     void showTransientStatus (const juce::String& text);
     static juce::String captureOverrunWarning();
-    void holdStatusForTake (const juce::String& text, const juce::File& take);
+    bool isPendingTake (const juce::File& take) const;
+    void holdOverrunWarningFor (const juce::File& take);
     void releaseHeldStatusUnlessTakePending();
     void expireStatusTexts();
     juce::File currentResultMidiFile() const;
@@ -241,8 +242,7 @@ private:
 
     StatusTimer statusTimer;
     std::vector<double> statusHideTimesMs;
-    juce::String heldStatus;
-    juce::File heldStatusTake;
+    juce::String heldStatus; // this window's copy of the overrun warning, while it holds it
 
     // Keyboard use inside a host: keys for a field the host kept the focus from, Space on buttons,
     // the focus ring and the tips.

@@ -351,11 +351,8 @@ void QuorvexEditor::handleCaptureFinished (const juce::File& file, double, bool 
 
     // The capture card is gone once the take is loaded: the warning goes where the take is
     // decided on, and stays until the take is transcribed, removed or replaced.
-    if (hadOverruns && isInputPending() && processor.pendingInput.input.file == file)
-    {
-        processor.takeCapturedWithOverruns = file;
-        holdStatusForTake (captureOverrunWarning(), file);
-    }
+    if (hadOverruns && isPendingTake (file))
+        holdOverrunWarningFor (file);
 }
 
 juce::String QuorvexEditor::captureOverrunWarning()
@@ -426,17 +423,22 @@ void QuorvexEditor::expireStatusTexts()
         statusTimer.stopTimer();
 }
 
-void QuorvexEditor::holdStatusForTake (const juce::String& text, const juce::File& take)
+bool QuorvexEditor::isPendingTake (const juce::File& take) const
 {
-    heldStatus = text;
-    heldStatusTake = take;
-    statusLabel.setText (text, juce::dontSendNotification);
+    return take != juce::File() && isInputPending() && processor.pendingInput.input.file == take;
+}
+
+void QuorvexEditor::holdOverrunWarningFor (const juce::File& take)
+{
+    processor.takeCapturedWithOverruns = take;
+    heldStatus = captureOverrunWarning();
+    statusLabel.setText (heldStatus, juce::dontSendNotification);
     statusLabel.setVisible (true);
 }
 
 void QuorvexEditor::releaseHeldStatusUnlessTakePending()
 {
-    if (heldStatus.isEmpty() || (isInputPending() && processor.pendingInput.input.file == heldStatusTake))
+    if (heldStatus.isEmpty() || isPendingTake (processor.takeCapturedWithOverruns))
         return;
 
     // A short-lived text shown over the warning keeps its own time.
@@ -444,6 +446,5 @@ void QuorvexEditor::releaseHeldStatusUnlessTakePending()
         statusLabel.setVisible (false);
 
     heldStatus.clear();
-    heldStatusTake = juce::File();
     processor.takeCapturedWithOverruns = juce::File();
 }
