@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
 namespace juce
 {
@@ -52,6 +53,8 @@ bool writePianoResult (const juce::File& file)
 
 /** The share of one core the program used while the message loop ran for the given time;
     between messages, the preview's blocks that real time asks for. */
+constexpr double warmUpSeconds = 1.0;
+
 template <typename Blocks>
 double coreShareWhile (double seconds, Blocks blocks)
 {
@@ -84,6 +87,10 @@ struct Watching : qx::test::EditorFixture
         window->pump();
         processor->playback.seek (from);
         processor->playback.play();
+
+        // The first paint after a resize (the whole window, its background made again) is not
+        // what watching costs: let it pass before counting.
+        coreShareWhile (warmUpSeconds, [this] (int n) { renderBlocks (n); });
         const auto share = coreShareWhile (seconds, [this] (int n) { renderBlocks (n); });
         processor->playback.stop();
         return share;
@@ -94,6 +101,7 @@ double bareWindow (int width, int height, double seconds)
 {
     qx::test::UiWindow window (width, height);
     window.pump();
+    coreShareWhile (warmUpSeconds, [] (int) {});
     return coreShareWhile (seconds, [] (int) {});
 }
 } // namespace
@@ -113,12 +121,20 @@ int main (int argc, char** argv)
     const auto onlyScale = argc > 3 ? juce::String (argv[3]).getFloatValue() : 0.0f;
     const auto onlyCase = argc > 4 ? juce::String (argv[4]) : juce::String();
 
+    const std::pair<int, int> sizes[] { { 560, 540 }, { 1600, 1200 } };
+
     for (const auto scale : { 1.0f, 2.0f })
     {
         if (onlyScale > 0.0f && scale != onlyScale)
             continue;
 
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+
+        // The bare windows first, with no editor in the process.
+        std::map<int, double> bare;
+        for (const auto& [w, h] : sizes)
+            if ((onlyWidth == 0 || w == onlyWidth) && onlyCase.isEmpty())
+                bare[w] = bareWindow (w, h, seconds);
 
         Watching watching;
         watching.SetUp();
@@ -131,16 +147,16 @@ int main (int argc, char** argv)
         watching.processor->session.options.appName = "pianomorv";
         watching.enterState (qx::TranscriptionSession::State::done);
 
-        for (const auto& [w, h] : { std::pair { 560, 540 }, std::pair { 1600, 1200 } })
+        for (const auto& [w, h] : sizes)
         {
             if (onlyWidth > 0 && w != onlyWidth)
                 continue;
 
-            const auto bare = onlyCase.isEmpty() ? bareWindow (w, h, seconds) : 1.0;
+            const auto idle = onlyCase.isEmpty() ? bare.at (w) : 1.0;
             const auto editor = onlyCase != "mid" ? watching.measure (w, h, seconds, 0.0) : 0.0;
             const auto scrolling = onlyCase != "start" ? watching.measure (w, h, seconds, 200.0) : 0.0;
-            std::printf ("| %d×%d | %.0f | %.1f %% | %.1f %% | %.1f | %.1f %% | %.1f |\n", w, h, (double) scale, bare, editor, editor / bare,
-                         scrolling, scrolling / bare);
+            std::printf ("| %d×%d | %.0f | %.1f %% | %.1f %% | %.1f | %.1f %% | %.1f |\n", w, h, (double) scale, idle, editor, editor / idle,
+                         scrolling, scrolling / idle);
         }
 
         watching.TearDown();

@@ -252,7 +252,7 @@ private:
     juce::TooltipWindow tooltipWindow { this };
 
     // Clicks and exposures the framework's loop was not told of, handed to it.
-    StrandedEventPump strandedEvents;
+    StrandedEventPump strandedEvents { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvexEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

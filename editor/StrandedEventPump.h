@@ -9,11 +9,11 @@
     closes) is answered at once rather than when the next event comes. A no-op where the window
     system has no such queue.
 
-    Owned by the editor, as a member. Message thread. */
+    Looks with the window's frames. Owned by the editor, as a member. Message thread. */
 class StrandedEventPump
 {
 public:
-    StrandedEventPump();
+    explicit StrandedEventPump (juce::Component& window);
     ~StrandedEventPump();
 
 private:

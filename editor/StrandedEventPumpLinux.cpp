@@ -3,6 +3,8 @@
 
 #include "editor/StrandedEventPump.h"
 
+#include "ui/FrameTimer.h"
+
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 /*  JUCE 7 handles its X connection's events when the connection's socket has data: its loop polls
@@ -13,10 +15,11 @@
     tooltip window asks where the pointer is several times a second). Events that came in
     meanwhile (the click on Transcribe, the exposure of what the dialog covered) then lie in
     Xlib's queue with the socket empty, and nothing handles them until the server sends something
-    more. So a short timer runs the framework's handler whenever the queue holds events. */
-struct StrandedEventPump::Watch final : private juce::Timer
+    more. So at every frame of the window (and every 10 ms off one) the framework's handler runs
+    whenever the queue holds events. */
+struct StrandedEventPump::Watch final : private qx::FrameTimer
 {
-    Watch() { startTimer (intervalMs); }
+    explicit Watch (juce::Component& window) : qx::FrameTimer (window) { startTimer (intervalMs); }
     ~Watch() override { stopTimer(); }
 
     void timerCallback() override
@@ -40,8 +43,8 @@ struct StrandedEventPump::Watch final : private juce::Timer
     static constexpr int intervalMs = 10;
 };
 
-StrandedEventPump::StrandedEventPump()
-    : watch (std::make_unique<Watch>())
+StrandedEventPump::StrandedEventPump (juce::Component& window)
+    : watch (std::make_unique<Watch> (window))
 {
 }
 

@@ -5,5 +5,5 @@ struct StrandedEventPump::Watch
 {
 };
 
-StrandedEventPump::StrandedEventPump() = default;
+StrandedEventPump::StrandedEventPump (juce::Component&) {}
 StrandedEventPump::~StrandedEventPump() = default;

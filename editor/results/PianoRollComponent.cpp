@@ -97,6 +97,7 @@ std::vector<PianoRollComponent::Note> extractNotes (const juce::MidiMessageSeque
 
 //==============================================================================
 PianoRollComponent::PianoRollComponent()
+    : qx::FrameTimer (static_cast<juce::Component&> (*this))
 {
     rulerFont = getMonoFont (8.5f);
     octaveFont = getMonoFont (10.0f);
@@ -173,9 +174,32 @@ juce::String PianoRollComponent::formatSeconds (double seconds)
 }
 
 //==============================================================================
+bool PianoRollComponent::showingNow()
+{
+    for (auto* c = static_cast<juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return false;
+
+    // Whether the window is minimised is a question to the window system, with a round trip on
+    // X11, and this is asked every frame: the answer is kept a quarter of a second.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (peer != minimisedPeer || now - minimisedAskedMs > 250)
+    {
+        minimisedPeer = peer;
+        minimisedAskedMs = now;
+        minimised = peer->isMinimised();
+    }
+
+    return ! minimised;
+}
+
 void PianoRollComponent::updatePlayheadTimer()
 {
-    if (isShowing() && isPlaybackPlaying && isPlaybackPlaying())
+    if (showingNow() && isPlaybackPlaying && isPlaybackPlaying())
     {
         if (! isTimerRunning())
             startTimer (timerIntervalMs);
@@ -188,7 +212,7 @@ void PianoRollComponent::updatePlayheadTimer()
 
 void PianoRollComponent::timerCallback()
 {
-    if (isShowing() && isPlaybackPlaying && isPlaybackPlaying())
+    if (showingNow() && isPlaybackPlaying && isPlaybackPlaying())
     {
         repaintWhatMoved();
         return;

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/FrameTimer.h"
+
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -12,7 +14,7 @@
     second, with a key column, a ruler and a playhead. The editor owns it, loads the result file
     into it, installs the playback readers and writes the stopped playhead; the roll only reads. */
 class PianoRollComponent : public juce::Component,
-                           public juce::Timer
+                           public qx::FrameTimer
 {
 public:
     /** One sounding note of a file. */
@@ -135,6 +137,12 @@ private:
     juce::RectangleList<int> playheadTrail;
     double paintScale = 1.0;
 
+    // The window last asked whether it is minimised, when, and its answer.
+    const juce::ComponentPeer* minimisedPeer = nullptr;
+    juce::uint32 minimisedAskedMs = 0;
+    bool minimised = false;
+
+    bool showingNow();
     void updateLayout();
     void updateLooks();
     View currentView() const;

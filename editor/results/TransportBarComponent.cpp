@@ -42,7 +42,8 @@ double secondsOf (juce::int64 samples, double rate)
 } // namespace
 
 //==============================================================================
-TransportBarComponent::TransportBarComponent (qx::PlaybackEngine& e) : engine (e)
+TransportBarComponent::TransportBarComponent (qx::PlaybackEngine& e)
+    : qx::FrameTimer (static_cast<juce::Component&> (*this)), engine (e)
 {
     playButton.primary = true;
     playButton.icon = RoundIconButton::playIcon;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/FrameTimer.h"
+
 #include <functional>
 
 namespace qx
@@ -17,7 +19,7 @@ juce::String instrumentLabelFor (const juce::String& appName);
     playback engine's state itself and follows whoever changes it; play, pause and stop are the
     editor's, through the callbacks. Owned by the editor. Message thread. */
 class TransportBarComponent : public juce::Component,
-                              public juce::Timer
+                              public qx::FrameTimer
 {
 public:
     explicit TransportBarComponent (qx::PlaybackEngine& engine);
