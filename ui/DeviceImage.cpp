@@ -3,7 +3,9 @@
 namespace qx
 {
 
-void drawAtDevicePixels (juce::Graphics& g, const juce::Image& image, juce::Point<int> deviceOrigin, float scale)
+namespace
+{
+void drawWithin (juce::Graphics& g, const juce::Image& image, juce::Point<int> deviceOrigin, float scale)
 {
     const auto clip = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer();
     const auto area = (clip - deviceOrigin).getIntersection (image.getBounds());
@@ -18,6 +20,40 @@ void drawAtDevicePixels (juce::Graphics& g, const juce::Image& image, juce::Poin
         g.drawImageAt (part, at.x, at.y);
     else
         g.drawImageTransformed (part, juce::AffineTransform::translation ((float) at.x, (float) at.y).scaled (1.0f / scale));
+}
+} // namespace
+
+void drawAtDevicePixels (juce::Graphics& g, const juce::Image& image, juce::Point<int> deviceOrigin, float scale)
+{
+    // The renderer also walks every row of the drawn part for each rectangle of the clip: for a
+    // clip of rectangles far apart (a playhead and a strip at the other end) the clip's bounds
+    // are mostly nothing. Each run of columns the clip reaches is drawn by itself.
+    constexpr int step = 8;
+    const auto bounds = g.getClipBounds();
+    auto runStart = bounds.getX();
+    auto inRun = false;
+
+    const auto drawRun = [&] (int end)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion ({ runStart, bounds.getY(), end - runStart, bounds.getHeight() }))
+            drawWithin (g, image, deviceOrigin, scale);
+    };
+
+    for (auto x = bounds.getX(); x < bounds.getRight(); x += step)
+    {
+        const auto reached = g.clipRegionIntersects ({ x, bounds.getY(), step, bounds.getHeight() });
+
+        if (reached && ! inRun)
+            runStart = x;
+        else if (! reached && inRun)
+            drawRun (x);
+
+        inRun = reached;
+    }
+
+    if (inRun)
+        drawRun (bounds.getRight());
 }
 
 } // namespace qx

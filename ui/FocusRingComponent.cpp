@@ -7,8 +7,7 @@ FocusRingComponent::FocusRingComponent (juce::Component& o)
 {
     setInterceptsMouseClicks (false, false);
     setAlwaysOnTop (true);
-    owner.addAndMakeVisible (*this);
-    setBounds (owner.getLocalBounds());
+    owner.addChildComponent (*this);
 
     owner.addComponentListener (this);
     owner.addMouseListener (this, true);
@@ -34,7 +33,7 @@ void FocusRingComponent::paint (juce::Graphics& g)
         return;
 
     g.setColour (Palette::violet);
-    g.drawRoundedRectangle (ring, juce::jmin (10.0f, ring.getHeight() * 0.5f), 2.0f);
+    g.drawRoundedRectangle (ring - getPosition().toFloat(), juce::jmin (10.0f, ring.getHeight() * 0.5f), 2.0f);
 }
 
 void FocusRingComponent::mouseDown (const juce::MouseEvent&)
@@ -87,20 +86,20 @@ void FocusRingComponent::listenAlongTheWay (bool listen)
 
 void FocusRingComponent::update()
 {
-    if (getBounds() != owner.getLocalBounds())
-        setBounds (owner.getLocalBounds());
-
     const auto wasRinged = ringed;
     const auto oldRing = ring;
 
     ringed = control != nullptr && control->isShowing() && control != clickedControl.getComponent();
-    ring = ringed ? getLocalArea (control.getComponent(), control->getLocalBounds()).toFloat().expanded (2.5f) : juce::Rectangle<float>();
+    ring = ringed ? owner.getLocalArea (control.getComponent(), control->getLocalBounds()).toFloat().expanded (2.5f) : juce::Rectangle<float>();
 
-    if (wasRinged != ringed || oldRing != ring)
-    {
-        repaint (oldRing.expanded (2.0f).getSmallestIntegerContainer());
-        repaint (ring.expanded (2.0f).getSmallestIntegerContainer());
-    }
+    if (wasRinged == ringed && oldRing == ring)
+        return;
+
+    // The component covers only the ring, so that a view beneath it elsewhere knows nothing
+    // lies over it.
+    setBounds (ring.expanded (2.0f).getSmallestIntegerContainer());
+    setVisible (ringed);
+    repaint();
 }
 
 void FocusRingComponent::componentMovedOrResized (juce::Component&, bool, bool)

@@ -4,6 +4,7 @@
 #include "ui/DeviceImage.h"
 #include "ui/Palette.h"
 #include "ui/TimeText.h"
+#include "ui/seams/WindowScroll.h"
 
 #include <cmath>
 #include <limits>
@@ -202,7 +203,12 @@ void PianoRollComponent::updatePlayheadTimer()
     if (showingNow() && isPlaybackPlaying && isPlaybackPlaying())
     {
         if (! isTimerRunning())
+        {
+            // What the window shows was drawn without the ticks: the first tick draws it all.
+            shown = {};
+            held.reset();
             startTimer (timerIntervalMs);
+        }
     }
     else if (isTimerRunning())
     {
@@ -221,28 +227,46 @@ void PianoRollComponent::timerCallback()
     // Playback has stopped: draw the stopped state from playheadFraction once.
     stopTimer();
     shown = {};
+    held.reset();
     repaint();
 }
 
 void PianoRollComponent::repaintWhatMoved()
 {
     // The window clears and uploads all it repaints: a tick repaints only what moved by a
-    // device pixel, the whole view when it scrolled, else the playhead's old and new places.
+    // device pixel. A view that scrolled has its pixels moved on the window where it can, and
+    // repaints the strip that came into view; else the whole view. A view that stands still
+    // repaints the playhead's old and new places.
     const auto view = currentView();
     const auto scroll = (juce::int64) std::llround (view.scroll * paintScale);
     const auto x = playheadXOf (view, paintScale);
     const auto playhead = view.showPlayhead ? (juce::int64) std::llround ((double) x * paintScale)
                                             : std::numeric_limits<juce::int64>::min();
+    const Shown now { scroll, playhead, paintScale, true };
 
-    if (shown.valid && scroll == shown.scroll && playhead == shown.playhead)
+    if (shown.valid && shown.scale == paintScale && scroll == shown.scroll && playhead == shown.playhead)
         return;
 
-    if (! shown.valid || scroll != shown.scroll)
+    if (! shown.valid || shown.scale != paintScale || scroll != shown.scroll)
     {
+        const auto moved = shown.valid && shown.scale == paintScale ? scrollOnWindow (view, shown.scroll - scroll)
+                                                                   : qx::WindowScroll::unavailable;
+        if (moved == qx::WindowScroll::notNow)
+            return;
+
+        if (moved == qx::WindowScroll::moved)
+        {
+            shown = now;
+            return;
+        }
+
+        held = view;
         repaint (contentClip.getBounds());
     }
     else
     {
+        held = view;
+
         if (view.showPlayhead)
             playheadTrail.add (playheadBand (x));
 
@@ -251,7 +275,61 @@ void PianoRollComponent::repaintWhatMoved()
     }
 
     playheadTrail.clear();
-    shown = { scroll, playhead, true };
+    shown = now;
+}
+
+juce::Rectangle<int> PianoRollComponent::scrolledArea() const
+{
+    // The note area below the rounded corner and left of the border, where everything moves
+    // with the notes. The ruler's labels appear and vanish at its left edge: it is drawn afresh.
+    const auto notesArea = noteArea.toNearestInt();
+    const auto top = juce::jmax (notesArea.getY(), (int) std::ceil (juce::jmin (16.0f, (float) getHeight() / 2)));
+    return notesArea.withTop (top).withRight (juce::jmin (notesArea.getRight(), getWidth() - 1)).getIntersection (notesArea);
+}
+
+qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int64 deviceDx)
+{
+    const auto area = scrolledArea();
+    if (area.getWidth() <= 0 || area.getHeight() <= 0 || std::abs (deviceDx) >= (juce::int64) area.getWidth() * 4)
+        return qx::WindowScroll::unavailable;
+
+    return qx::scrollWindowArea (*this, area, (int) deviceDx, (float) paintScale, [this, &view, area, deviceDx]
+    {
+        held = view;
+
+        const auto shift = (float) ((double) deviceDx / paintScale);
+        const auto reach = (int) std::ceil (std::abs (shift)) + 1;
+        const auto notesArea = noteArea.toNearestInt();
+
+        // What came into view, what lies beside the moved pixels, and the ruler above them. Tall
+        // and narrow rectangles cost the renderer by the row: as few as can be.
+        if (deviceDx < 0)
+        {
+            repaint (area.withLeft (area.getRight() - reach).withRight (getWidth()));
+        }
+        else
+        {
+            repaint (area.withWidth (reach));
+            repaint (area.withLeft (area.getRight()).withRight (getWidth()));
+        }
+
+        repaint (juce::Rectangle<int> (rulerArea.toNearestInt().getX(), 0, getWidth(), area.getY()).withRight (getWidth()));
+
+        // The playhead moved with the pixels it was drawn on; it is drawn again in its place.
+        juce::Rectangle<float> playheadPlaces;
+        for (const auto& r : playheadTrail)
+            playheadPlaces = playheadPlaces.isEmpty() ? r.toFloat().translated (shift, 0.0f)
+                                                      : playheadPlaces.getUnion (r.toFloat().translated (shift, 0.0f));
+        playheadTrail.clear();
+
+        if (view.showPlayhead)
+        {
+            const auto band = playheadBand (playheadXOf (view, paintScale)).toFloat();
+            playheadPlaces = playheadPlaces.isEmpty() ? band : playheadPlaces.getUnion (band);
+        }
+
+        repaint (playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea));
+    });
 }
 
 float PianoRollComponent::playheadXOf (const View& view, double scale) const
@@ -336,6 +414,7 @@ void PianoRollComponent::updateLayout()
     strip = {};
     drawnScale = 0.0;
     shown = {};
+    held.reset();
 
     outline.clear();
     outline.addRoundedRectangle (0.0f, 0.0f, w, h, juce::jmin (16.0f, w / 2), juce::jmin (16.0f, h / 2),
@@ -414,7 +493,9 @@ PianoRollComponent::View PianoRollComponent::currentView() const
 //==============================================================================
 void PianoRollComponent::paint (juce::Graphics& g)
 {
-    const auto view = currentView();
+    // While playback is followed, every paint shows the view the last tick settled on, so that
+    // what the window holds is one view wherever it was drawn.
+    const auto view = held.has_value() && isTimerRunning() ? *held : currentView();
 
     paintScale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
     if (view.showPlayhead)

@@ -4,9 +4,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/FrameTimer.h"
+#include "ui/seams/WindowScroll.h"
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -131,9 +133,11 @@ private:
     struct Shown
     {
         juce::int64 scroll = 0, playhead = 0;
+        double scale = 0.0;
         bool valid = false;
     };
     Shown shown;
+    std::optional<View> held; // the view of the last tick, which every paint shows meanwhile
     juce::RectangleList<int> playheadTrail;
     double paintScale = 1.0;
 
@@ -149,6 +153,8 @@ private:
     float playheadXOf (const View&, double scale) const;
     juce::Rectangle<int> playheadBand (float x) const;
     void repaintWhatMoved();
+    juce::Rectangle<int> scrolledArea() const;
+    qx::WindowScroll scrollOnWindow (const View&, juce::int64 deviceDx);
     void paintGrid (juce::Graphics&, double scroll, double width) const;
     void paintRuler (juce::Graphics&, double scroll) const;
     void paintLayers (juce::Graphics&, const View&, bool fromStrip);

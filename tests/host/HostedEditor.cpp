@@ -1,6 +1,7 @@
 #include "host/HostedEditor.h"
 
 #include "support/MessageLoop.h"
+#include "support/XWindowImage.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -171,21 +172,7 @@ juce::Image HostedEditor::snapshot() const
     if (area.isEmpty())
         return {};
 
-    auto* image = XGetImage (display(), (Window) pluginWindow, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return {};
-
-    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto p = XGetPixel (image, x, y);
-            pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff), (juce::uint8) (p & 0xff)));
-        }
-
-    XDestroyImage (image);
-    return result;
+    return xWindowImage (display(), (unsigned long) pluginWindow, area.withZeroOrigin());
 }
 
 void HostedEditor::resizeHostWindow (int width, int height)

@@ -7,6 +7,7 @@
 #include "support/Pixels.h"
 #include "support/SoundFontWriter.h"
 #include "support/UiHarness.h"
+#include "support/WindowPixels.h"
 #include "ui/BrandFonts.h"
 #include "ui/Palette.h"
 
@@ -63,6 +64,31 @@ juce::MemoryBlock sineFont()
     writer.addSimplePreset ("sine", 0, 0, sample, { SoundFontWriter::gen (SoundFontWriter::sampleModes, 1) });
     return writer.build();
 }
+/** A roll following a playback position the test moves, on a window of 560×300, with a record
+    of what it asks to repaint. */
+struct FollowingRoll
+{
+    FollowingRoll (const juce::File& song, double from)
+        : position (from)
+    {
+        roll.getPlaybackPosition = [this] { return position; };
+        roll.isPlaybackPlaying = [] { return true; };
+        roll.loadMidiFile (song);
+
+        holder.addAndMakeVisible (roll);
+        recorder = new RepaintRecorder (holder);
+        holder.setCachedComponentImage (recorder);
+        window = std::make_unique<UiWindow> (holder, 560, 300);
+        roll.setBounds (holder.getLocalBounds());
+    }
+
+    double position;
+    PianoRollComponent roll;
+    juce::Component holder;
+    RepaintRecorder* recorder = nullptr; // the holder's
+    std::unique_ptr<UiWindow> window;
+};
+
 /** Where a repaint's clip cuts the roll's 1 px border, JUCE shades the pixel at the cut one step
     darker than an unclipped paint does: pictures count as alike within that step. */
 int differentPixels (const juce::Image& a, const juce::Image& b)
@@ -366,12 +392,22 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
         roll.isPlaybackPlaying = [&] { return playing; };
         roll.loadMidiFile (song);
 
+        // A pane over the roll that draws nothing: the window moves none of the roll's pixels,
+        // so what the ticks repaint is all that changes (moves are checked on the window's own
+        // pixels below).
+        struct Pane final : juce::Component
+        {
+            void paint (juce::Graphics&) override {}
+        } pane;
+
         juce::Component holder;
         holder.addAndMakeVisible (roll);
+        holder.addAndMakeVisible (pane);
         auto* recorder = new RepaintRecorder (holder);
         holder.setCachedComponentImage (recorder);
         UiWindow window (holder, 560, 300);
         roll.setBounds (holder.getLocalBounds());
+        pane.setBounds (holder.getLocalBounds());
         ASSERT_TRUE (roll.isTimerRunning());
 
         auto screen = window.snapshot (scale);
@@ -420,20 +456,10 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
 TEST (PianoRollComponent, PlayheadMovingWithoutScrollRepaintsOnlyItsOwnStripAndStandingStillNothing)
 {
     ResultFolder files;
-    double position = 1.0;
-    PianoRollComponent roll;
-    roll.getPlaybackPosition = [&] { return position; };
-    roll.isPlaybackPlaying = [] { return true; };
-    roll.loadMidiFile (files.song ("minute.mid", notePerSecond (60)));
-
-    juce::Component holder;
-    holder.addAndMakeVisible (roll);
-    auto* recorder = new RepaintRecorder (holder);
-    holder.setCachedComponentImage (recorder);
-    UiWindow window (holder, 560, 300);
-    roll.setBounds (holder.getLocalBounds());
+    FollowingRoll following (files.song ("minute.mid", notePerSecond (60)), 1.0);
+    auto& [position, roll, holder, recorder, window] = following;
     roll.timerCallback();
-    window.snapshot();
+    window->snapshot();
     recorder->asked.clear();
 
     // A hundredth of a pixel is no move; 16 ms is about a pixel, repainted as a narrow column.
@@ -651,5 +677,66 @@ TEST (PianoRollComponent, KeyColumnOrRulerTakesAllOfASmallRoll)
         UiWindow window (roll, c.width, c.height);
         const auto image = window.snapshot();
         EXPECT_TRUE (pixelNear (image, c.probe.x, c.probe.y, c.expected, 30)) << c.width << "x" << c.height;
+    }
+}
+
+TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShowsWhatAFreshPaintShows)
+{
+    ResultFolder files;
+    const auto song = files.song ("piece.mid", pianoPiece (3000));
+
+    for (const auto scale : { 1, 2 })
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor ((float) scale);
+        {
+            FollowingRoll following (song, 60.0);
+            auto& [position, roll, holder, recorder, window] = following;
+            auto& peer = window->peer();
+            ASSERT_TRUE (roll.isTimerRunning());
+
+            const auto tick = [&] (double seconds)
+            {
+                recorder->asked.clear();
+                position += seconds;
+                waitForWindowImageRead (peer);
+                roll.timerCallback();
+                drawWindowNow (peer);
+            };
+            tick (0.0);
+
+            // A tick that scrolls the view by 10 px asks for the strip that came into view, the
+            // playhead and the ruler, not for the notes: those move on the window. (The window
+            // may still be given its size by the server meanwhile, which repaints all of it
+            // once: a few ticks are allowed for that.)
+            const auto notes = juce::Rectangle<int> (30, 14, 530, 286);
+            const auto askedOfNotes = [&]
+            {
+                int area = 0;
+                for (const auto& r : recorder->asked)
+                    area += r.getIntersection (notes).getWidth() * r.getIntersection (notes).getHeight();
+                return area;
+            };
+            auto asked = 0;
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                tick (10.0 / 70.0);
+                asked = askedOfNotes();
+                if (asked < notes.getWidth() * notes.getHeight() / 4)
+                    break;
+            }
+            EXPECT_LT (asked, notes.getWidth() * notes.getHeight() / 4) << "scale " << scale;
+
+            // Ticks of every size a frame brings, then the window against a fresh paint, away
+            // from the rounded corners (where the window shows what lies behind the roll).
+            for (const auto seconds : { 1.0 / 60.0, 1.0 / 60.0, 2.0 / 60.0, 0.0, 1.0 / 70.0, 3.0 / 70.0, 1.0 / 140.0, 0.5, 1.0 / 60.0 })
+                tick (seconds);
+
+            const auto shown = pixelsOnScreen (roll, scale);
+            const auto fresh = roll.createComponentSnapshot (roll.getLocalBounds(), true, (float) scale).convertedToFormat (juce::Image::RGB);
+            for (const auto& part : { roll.getLocalBounds().reduced (2).withTrimmedTop (16), roll.getLocalBounds().reduced (16, 0).withHeight (16) })
+                EXPECT_EQ (differentPixels (shown.getClippedImage (part * scale), fresh.getClippedImage (part * scale)), 0)
+                    << "scale " << scale << ", " << part.toString();
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     }
 }

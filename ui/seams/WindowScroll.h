@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace qx
+{
+
+/** What became of a request to move part of a window's pixels. */
+enum class WindowScroll
+{
+    moved,       // moved; what came into view has been repainted
+    notNow,      // the window's last image is still being drawn: ask again at the next frame
+    unavailable  // nothing moved: the caller repaints the whole area
+};
+
+/** Moves a rectangle of a component's pixels sideways on the window system, so that a view that
+    scrolls every frame repaints only the strip that comes into view, not every pixel of itself.
+
+    Every repaint pending on the window is drawn first, as the component shows it before the
+    move; then the pixels move by deviceDx (device pixels, right when positive) and
+    repaintNewlyShown is called, which makes the component show its new place and repaints what
+    the move cannot bring (what comes into view, what does not move with it); what could not be
+    moved (covered by another window, off the screen, awaiting an exposure) is repainted too, and
+    the window drawn at once. Nothing moves where another component of the window lies over the
+    area, where the component or an ancestor is transformed, where deviceScale (device pixels
+    to one of the component's) is not whole, or where the window system has no such move (on
+    Windows). Message thread. */
+WindowScroll scrollWindowArea (juce::Component& component, juce::Rectangle<int> area, int deviceDx, float deviceScale,
+                               const std::function<void()>& repaintNewlyShown);
+
+} // namespace qx

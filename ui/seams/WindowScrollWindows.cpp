@@ -1,0 +1,12 @@
+#include "ui/seams/WindowScroll.h"
+
+namespace qx
+{
+
+// Windows keeps no queue of the window's pending paints that this could order the move with.
+WindowScroll scrollWindowArea (juce::Component&, juce::Rectangle<int>, int, float, const std::function<void()>&)
+{
+    return WindowScroll::unavailable;
+}
+
+} // namespace qx
