@@ -63,12 +63,13 @@ void QuorvexEditor::paint (juce::Graphics& g)
     // The piano roll and the transport bar fill their outlines with opaque colours: the
     // background is only needed at their rounded corners (the roll's top ones, the bar's bottom
     // ones), and along a pixel of their edges for fractional scales.
-    const auto skipInside = [&g] (const juce::Component& c, bool roundedAtTop)
+    const auto wholeScale = scale == std::round (scale);
+    const auto skipInside = [&g, wholeScale] (const juce::Component& c, bool roundedAtTop)
     {
         if (! c.isVisible())
             return;
 
-        const auto r = c.getBounds().reduced (1);
+        const auto r = wholeScale ? c.getBounds() : c.getBounds().reduced (1);
         const auto corner = 16;
 
         if (r.getWidth() <= 2 * corner || r.getHeight() <= 2 * corner)

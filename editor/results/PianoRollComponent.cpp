@@ -278,20 +278,26 @@ void PianoRollComponent::repaintWhatMoved()
     shown = now;
 }
 
-juce::Rectangle<int> PianoRollComponent::scrolledArea() const
+juce::RectangleList<int> PianoRollComponent::scrolledArea() const
 {
-    // The note area below the rounded corner and left of the border, where everything moves
-    // with the notes. The ruler's labels appear and vanish at its left edge: it is drawn afresh.
-    const auto notesArea = noteArea.toNearestInt();
-    const auto top = juce::jmax (notesArea.getY(), (int) std::ceil (juce::jmin (16.0f, (float) getHeight() / 2)));
-    return notesArea.withTop (top).withRight (juce::jmin (notesArea.getRight(), getWidth() - 1)).getIntersection (notesArea);
+    // The ruler and the note area, but their right-hand ends: the rounded corner beside the
+    // ruler and the border beside the notes do not move with them.
+    const auto w = getWidth(), h = getHeight();
+    const auto left = (int) noteArea.getX();
+    const auto cornerBottom = juce::jmin ((int) std::ceil (juce::jmin (16.0f, (float) h / 2)), h);
+
+    juce::RectangleList<int> area;
+    area.addWithoutMerging ({ left, 0, w - 16 - left, cornerBottom });
+    area.addWithoutMerging ({ left, cornerBottom, w - 1 - left, h - cornerBottom });
+    return area;
 }
 
 qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int64 deviceDx)
 {
     const auto area = scrolledArea();
-    if (area.getWidth() <= 0 || area.getHeight() <= 0 || std::abs (deviceDx) >= (juce::int64) area.getWidth() * 4)
-        return qx::WindowScroll::unavailable;
+    for (const auto& r : area)
+        if (r.getWidth() <= 0 || r.getHeight() <= 0 || std::abs (deviceDx) >= (juce::int64) r.getWidth())
+            return qx::WindowScroll::unavailable;
 
     return qx::scrollWindowArea (*this, area, (int) deviceDx, (float) paintScale, [this, &view, area, deviceDx]
     {
@@ -301,19 +307,25 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         const auto reach = (int) std::ceil (std::abs (shift)) + 1;
         const auto notesArea = noteArea.toNearestInt();
 
-        // What came into view, what lies beside the moved pixels, and the ruler above them. Tall
-        // and narrow rectangles cost the renderer by the row: as few as can be.
-        if (deviceDx < 0)
+        // What came into view and what lies beside the moved pixels, as few and as short
+        // rectangles as can be: the renderer's cost goes by the row.
+        for (const auto& r : area)
         {
-            repaint (area.withLeft (area.getRight() - reach).withRight (getWidth()));
-        }
-        else
-        {
-            repaint (area.withWidth (reach));
-            repaint (area.withLeft (area.getRight()).withRight (getWidth()));
+            if (deviceDx < 0)
+            {
+                repaint (r.withLeft (r.getRight() - reach).withRight (getWidth()));
+            }
+            else
+            {
+                repaint (r.withWidth (reach));
+                repaint (r.withLeft (r.getRight()).withRight (getWidth()));
+            }
         }
 
-        repaint (juce::Rectangle<int> (rulerArea.toNearestInt().getX(), 0, getWidth(), area.getY()).withRight (getWidth()));
+        // A ruler label vanishes once its tick passes the left edge, while its text would still
+        // show there.
+        const auto ruler = rulerArea.toNearestInt();
+        repaint (ruler.withWidth (juce::jmin (ruler.getWidth(), 40 + (deviceDx > 0 ? reach : 0))));
 
         // The playhead moved with the pixels it was drawn on; it is drawn again in its place.
         juce::Rectangle<float> playheadPlaces;
@@ -340,8 +352,9 @@ float PianoRollComponent::playheadXOf (const View& view, double scale) const
 
 juce::Rectangle<int> PianoRollComponent::playheadBand (float x) const
 {
-    // The 10 px glow, and room for the position to move on a little before the paint.
-    const auto left = (int) std::floor (x - 5.0f) - 2, right = (int) std::ceil (x + 5.0f) + 2;
+    // The 10 px glow and a pixel for its shading: while the timer runs, every paint draws the
+    // playhead where the tick that asked for it put it.
+    const auto left = (int) std::floor (x - 5.0f) - 1, right = (int) std::ceil (x + 5.0f) + 1;
     return juce::Rectangle<int> (left, (int) noteArea.getY(), right - left, (int) std::ceil (noteArea.getHeight()))
         .getIntersection (noteArea.toNearestInt());
 }

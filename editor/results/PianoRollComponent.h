@@ -153,7 +153,7 @@ private:
     float playheadXOf (const View&, double scale) const;
     juce::Rectangle<int> playheadBand (float x) const;
     void repaintWhatMoved();
-    juce::Rectangle<int> scrolledArea() const;
+    juce::RectangleList<int> scrolledArea() const;
     qx::WindowScroll scrollOnWindow (const View&, juce::int64 deviceDx);
     void paintGrid (juce::Graphics&, double scroll, double width) const;
     void paintRuler (juce::Graphics&, double scroll) const;

@@ -15,8 +15,9 @@ enum class WindowScroll
     unavailable  // nothing moved: the caller repaints the whole area
 };
 
-/** Moves a rectangle of a component's pixels sideways on the window system, so that a view that
-    scrolls every frame repaints only the strip that comes into view, not every pixel of itself.
+/** Moves rectangles of a component's pixels sideways on the window system, all by one distance,
+    so that a view that scrolls every frame repaints only the strip that comes into view, not
+    every pixel of itself.
 
     Every repaint pending on the window is drawn first, as the component shows it before the
     move; then the pixels move by deviceDx (device pixels, right when positive) and
@@ -27,7 +28,7 @@ enum class WindowScroll
     area, where the component or an ancestor is transformed, where deviceScale (device pixels
     to one of the component's) is not whole, or where the window system has no such move (on
     Windows). Message thread. */
-WindowScroll scrollWindowArea (juce::Component& component, juce::Rectangle<int> area, int deviceDx, float deviceScale,
+WindowScroll scrollWindowArea (juce::Component& component, const juce::RectangleList<int>& area, int deviceDx, float deviceScale,
                                const std::function<void()>& repaintNewlyShown);
 
 } // namespace qx

@@ -88,14 +88,15 @@ Bool takeMoveExposures (::Display*, XEvent* event, XPointer argument)
 }
 } // namespace
 
-WindowScroll scrollWindowArea (juce::Component& component, juce::Rectangle<int> area, int deviceDx, float deviceScale,
+WindowScroll scrollWindowArea (juce::Component& component, const juce::RectangleList<int>& area, int deviceDx, float deviceScale,
                                const std::function<void()>& repaintNewlyShown)
 {
+    const auto bounds = area.getBounds();
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     auto* peer = component.getPeer();
 
-    if (display == nullptr || peer == nullptr || deviceDx == 0 || area.isEmpty())
+    if (display == nullptr || peer == nullptr || deviceDx == 0 || bounds.isEmpty())
         return WindowScroll::unavailable;
 
     const auto scale = (int) std::lround (deviceScale);
@@ -112,8 +113,11 @@ WindowScroll scrollWindowArea (juce::Component& component, juce::Rectangle<int> 
     if (std::abs (windowScale - (double) scale) > 1.0e-3)
         return WindowScroll::unavailable;
 
-    const auto device = top.getLocalArea (&component, area) * scale;
-    if (std::abs (deviceDx) >= device.getWidth() || coveredWithin (component, area))
+    for (const auto& r : area)
+        if (std::abs (deviceDx) >= r.getWidth() * scale)
+            return WindowScroll::unavailable;
+
+    if (coveredWithin (component, bounds))
         return WindowScroll::unavailable;
 
     const auto window = (::Window) peer->getNativeHandle();
@@ -134,10 +138,14 @@ WindowScroll scrollWindowArea (juce::Component& component, juce::Rectangle<int> 
         values.graphics_exposures = True;
         auto* gc = XCreateGC (display, window, GCGraphicsExposures, &values);
 
-        const auto width = device.getWidth() - std::abs (deviceDx);
-        const auto from = deviceDx < 0 ? device.getX() - deviceDx : device.getX();
-        XCopyArea (display, window, window, gc, from, device.getY(), (unsigned int) width, (unsigned int) device.getHeight(),
-                   from + deviceDx, device.getY());
+        for (const auto& r : area)
+        {
+            const auto device = top.getLocalArea (&component, r) * scale;
+            const auto width = device.getWidth() - std::abs (deviceDx);
+            const auto from = deviceDx < 0 ? device.getX() - deviceDx : device.getX();
+            XCopyArea (display, window, window, gc, from, device.getY(), (unsigned int) width, (unsigned int) device.getHeight(),
+                       from + deviceDx, device.getY());
+        }
         XFreeGC (display, gc);
 
         // The server's word on what it could not copy comes before the answer to this.
@@ -157,7 +165,7 @@ WindowScroll scrollWindowArea (juce::Component& component, juce::Rectangle<int> 
     const auto inComponent = [&] (juce::Rectangle<int> r)
     {
         const auto local = (r.toFloat() / (float) scale).getSmallestIntegerContainer().expanded (1);
-        return component.getLocalArea (&top, local).getIntersection (area);
+        return component.getLocalArea (&top, local).getIntersection (bounds);
     };
 
     for (const auto& r : exposures.notMoved)

@@ -4,7 +4,7 @@ namespace qx
 {
 
 // Windows keeps no queue of the window's pending paints that this could order the move with.
-WindowScroll scrollWindowArea (juce::Component&, juce::Rectangle<int>, int, float, const std::function<void()>&)
+WindowScroll scrollWindowArea (juce::Component&, const juce::RectangleList<int>&, int, float, const std::function<void()>&)
 {
     return WindowScroll::unavailable;
 }

@@ -726,16 +726,34 @@ TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShow
             }
             EXPECT_LT (asked, notes.getWidth() * notes.getHeight() / 4) << "scale " << scale;
 
-            // Ticks of every size a frame brings, then the window against a fresh paint, away
-            // from the rounded corners (where the window shows what lies behind the roll).
+            // The window against a fresh paint, away from the rounded corners (where the window
+            // shows what lies behind the roll).
+            const auto differences = [&]
+            {
+                const auto shown = pixelsOnScreen (roll, scale);
+                const auto fresh = roll.createComponentSnapshot (roll.getLocalBounds(), true, (float) scale).convertedToFormat (juce::Image::RGB);
+                int different = 0;
+                for (const auto& part : { roll.getLocalBounds().reduced (2).withTrimmedTop (16), roll.getLocalBounds().reduced (16, 0).withHeight (16) })
+                    different += differentPixels (shown.getClippedImage (part * scale), fresh.getClippedImage (part * scale));
+                return different;
+            };
+
+            // Ticks of every size a frame brings; then long enough for a ruler label to leave at
+            // the left edge, looked at each tick.
             for (const auto seconds : { 1.0 / 60.0, 1.0 / 60.0, 2.0 / 60.0, 0.0, 1.0 / 70.0, 3.0 / 70.0, 1.0 / 140.0, 0.5, 1.0 / 60.0 })
                 tick (seconds);
+            EXPECT_EQ (differences(), 0) << "scale " << scale;
 
-            const auto shown = pixelsOnScreen (roll, scale);
-            const auto fresh = roll.createComponentSnapshot (roll.getLocalBounds(), true, (float) scale).convertedToFormat (juce::Image::RGB);
-            for (const auto& part : { roll.getLocalBounds().reduced (2).withTrimmedTop (16), roll.getLocalBounds().reduced (16, 0).withHeight (16) })
-                EXPECT_EQ (differentPixels (shown.getClippedImage (part * scale), fresh.getClippedImage (part * scale)), 0)
-                    << "scale " << scale << ", " << part.toString();
+            for (int i = 0; i < 48; ++i)
+            {
+                tick (0.125);
+                const auto different = differences();
+                if (different != 0)
+                {
+                    ADD_FAILURE() << "scale " << scale << ", at " << position << " s: " << different << " pixels";
+                    break;
+                }
+            }
         }
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     }

@@ -64,7 +64,7 @@ struct OtherProgramsWindow
 };
 
 /** The move, once the window's last image has been read by the server. */
-qx::WindowScroll moveOnceDrawn (juce::Component& c, juce::Rectangle<int> area, int deviceDx, float scale, const std::function<void()>& repaint)
+qx::WindowScroll moveOnceDrawn (juce::Component& c, const juce::RectangleList<int>& area, int deviceDx, float scale, const std::function<void()>& repaint)
 {
     auto result = qx::WindowScroll::notNow;
     runMessageLoopUntil ([&]
