@@ -441,13 +441,8 @@ void PianoRollComponent::updateLayout()
     border.clear();
     juce::PathStrokeType (1.0f).createStrokedPath (border, edge);
 
-    // Where the border can be between the side edges: the rounded corners' rows and the bottom.
-    borderBands.clear();
-    if (getHeight() > cornerHeight + 4)
-    {
-        borderBands.add ({ 0, 0, getWidth(), cornerHeight + 2 });
-        borderBands.add ({ 0, getHeight() - 2, getWidth(), 2 });
-    }
+    // The rows of the rounded corners, where the border is a curve.
+    borderTop = getHeight() > cornerHeight + 4 ? juce::Rectangle<int> (0, 0, getWidth(), cornerHeight + 2) : juce::Rectangle<int>();
 
     octaveLabels.clear();
     if (! notes.empty() && 12.0f * rowHeight >= 16.0f)
@@ -569,22 +564,31 @@ void PianoRollComponent::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (borderColour);
 
-    // A path's edge table is as tall as the clip: a repaint away from the side edges, at a whole
-    // scale, fills only the bands along the top and bottom, where the border is inside it.
-    const auto clip = g.getClipBounds();
+    // A path's edge table is as tall as the clip. At a whole scale the border's sides and bottom
+    // are whole pixels, filled as rectangles, and only the rounded top is a path, filled within
+    // its band.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (scale != std::round (scale) || borderBands.isEmpty() || clip.getX() < 2 || clip.getRight() > getWidth() - 2)
+    const auto w = getWidth(), h = getHeight();
+    if (scale != std::round (scale) || borderTop.isEmpty() || w < 4)
     {
         g.fillPath (border);
         return;
     }
 
-    for (const auto& band : borderBands)
+    const auto top = borderTop;
     {
         juce::Graphics::ScopedSaveState state (g);
-        if (g.reduceClipRegion (band))
+        if (g.reduceClipRegion (top))
             g.fillPath (border);
     }
+
+    const auto sides = juce::Rectangle<int> (0, top.getBottom(), w, h - 1 - top.getBottom());
+    if (! sides.isEmpty())
+    {
+        g.fillRect (sides.withWidth (1));
+        g.fillRect (sides.withLeft (w - 1));
+    }
+    g.fillRect (0, h - 1, w, 1);
 }
 
 void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::int64 scrollDevice, bool fromStrip)

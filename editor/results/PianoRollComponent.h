@@ -97,7 +97,8 @@ private:
 
     // Geometry, made by resized and by each load.
     juce::Rectangle<float> keyColumn, rulerArea, noteArea;
-    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea, borderBands;
+    juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea;
+    juce::Rectangle<int> borderTop;
     int rows = 12;
     float rowHeight = 0.0f;
     juce::Path outline, border;

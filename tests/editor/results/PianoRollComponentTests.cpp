@@ -705,9 +705,9 @@ TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShow
             tick (0.0);
 
             // A tick that scrolls the view by 10 px asks for the strip that came into view, the
-            // playhead and the ruler, not for the notes: those move on the window. (The window
-            // may still be given its size by the server meanwhile, which repaints all of it
-            // once: a few ticks are allowed for that.)
+            // playhead and the ruler, not for the notes: those move on the window. (On a loaded
+            // machine the server may not show the new window whole yet, and what it cannot
+            // copy is repainted: ticks are allowed until it does.)
             const auto notes = juce::Rectangle<int> (30, 14, 530, 286);
             const auto askedOfNotes = [&]
             {
@@ -717,13 +717,13 @@ TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShow
                 return area;
             };
             auto asked = 0;
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                tick (10.0 / 70.0);
-                asked = askedOfNotes();
-                if (asked < notes.getWidth() * notes.getHeight() / 4)
-                    break;
-            }
+            runMessageLoopUntil ([&]
+                                 {
+                                     tick (10.0 / 70.0);
+                                     asked = askedOfNotes();
+                                     return asked < notes.getWidth() * notes.getHeight() / 4;
+                                 },
+                                 20000);
             EXPECT_LT (asked, notes.getWidth() * notes.getHeight() / 4) << "scale " << scale;
 
             // The window against a fresh paint, away from the rounded corners (where the window
