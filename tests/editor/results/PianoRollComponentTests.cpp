@@ -361,8 +361,10 @@ TEST (PianoRollComponent, PlayheadAndViewFollowTheEnginePosition)
 
     for (const auto& s : steps)
     {
+        // The window's next frame: paints show the view its tick settles on.
         if (s.seconds != 4.0)
             engine.seek (s.seconds);
+        roll.timerCallback();
 
         const auto image = window.snapshot();
         const auto [left, right] = playheadLine (image, 30);
