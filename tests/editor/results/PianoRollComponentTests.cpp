@@ -361,12 +361,19 @@ TEST (PianoRollComponent, PlayheadAndViewFollowTheEnginePosition)
 
     for (const auto& s : steps)
     {
-        // The window's next frame: paints show the view its tick settles on.
+        // The window's next frames: paints show the view a tick settled on, and a tick waits
+        // while the window still has a paint on its way to the X server.
         if (s.seconds != 4.0)
             engine.seek (s.seconds);
-        roll.timerCallback();
 
-        const auto image = window.snapshot();
+        juce::Image image;
+        runMessageLoopUntil ([&]
+        {
+            roll.timerCallback();
+            image = window.snapshot();
+            return playheadLine (image, 30).first == s.lineLeft;
+        }, 5000);
+
         const auto [left, right] = playheadLine (image, 30);
         EXPECT_EQ (left, s.lineLeft) << s.seconds;
         EXPECT_EQ (right, s.lineLeft + 1) << s.seconds;
