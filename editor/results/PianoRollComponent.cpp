@@ -22,6 +22,51 @@ const juce::Colour secondLine { 0x06ffffff };
 const juce::Colour labelBacking { 0xd90b0c13 };
 const juce::Colour borderColour { 0x14ffffff };
 
+// The playhead: a glow, its brighter middle and the line, each a fill of white.
+struct PlayheadLayer
+{
+    float halfWidth;
+    juce::uint8 alpha;
+};
+constexpr PlayheadLayer playheadLayers[] = { { 5.0f, 0x1a }, { 2.0f, 0x40 }, { 1.0f, 0xff } };
+
+void fillPlayheadLayer (juce::Graphics& g, const PlayheadLayer& layer, float x, float y, float h)
+{
+    g.setColour (Palette::white.withAlpha (layer.alpha));
+    g.fillRect (x - layer.halfWidth, y, 2.0f * layer.halfWidth, h);
+}
+
+/** What a fill does to each column of opaque pixels, found by drawing it over a row of black and
+    a row of white: over black a channel becomes what the fill adds; over white, what it adds and
+    255 less its alpha. */
+template <typename Fill>
+std::vector<std::array<juce::uint32, 4>> measureFill (int width, Fill&& fill)
+{
+    juce::Image image (juce::Image::ARGB, width, 2, false, juce::SoftwareImageType());
+    image.clear ({ 0, 0, width, 1 }, juce::Colours::black);
+    image.clear ({ 0, 1, width, 1 }, juce::Colours::white);
+    {
+        juce::Graphics g (image);
+        fill (g);
+    }
+
+    std::vector<std::array<juce::uint32, 4>> columns ((size_t) width);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int x = 0; x < width; ++x)
+    {
+        const auto overBlack = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, 0));
+        const auto overWhite = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, 1));
+        const auto alpha = 255u - (juce::uint32) (overWhite->getGreen() - overBlack->getGreen());
+        columns[(size_t) x] = { overBlack->getRed(), overBlack->getGreen(), overBlack->getBlue(), 256u - alpha };
+    }
+    return columns;
+}
+
+inline juce::uint32 blendChannel (juce::uint32 c, juce::uint32 add, juce::uint32 keep)
+{
+    return juce::jmin (255u, add + ((c * keep) >> 8));
+}
+
 // Nothing in a paint loops more often than this, whatever a file holds.
 constexpr juce::int64 maxLinesPerPaint = 4096;
 
@@ -261,6 +306,7 @@ void PianoRollComponent::repaintWhatMoved()
         }
 
         held = view;
+        playheadTrail.clear();
         repaint (contentClip.getBounds());
     }
     else
@@ -270,11 +316,11 @@ void PianoRollComponent::repaintWhatMoved()
         if (view.showPlayhead)
             playheadTrail.add (playheadBand (x));
 
-        for (const auto& r : playheadTrail)
-            repaint (r);
+        const auto trail = playheadTrail;
+        playheadTrail.clear();
+        drawNow (view, trail);
     }
 
-    playheadTrail.clear();
     shown = now;
 }
 
@@ -309,23 +355,24 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
 
         // What came into view and what lies beside the moved pixels, as few and as short
         // rectangles as can be: the renderer's cost goes by the row.
+        juce::RectangleList<int> fresh;
         for (const auto& r : area)
         {
             if (deviceDx < 0)
             {
-                repaint (r.withLeft (r.getRight() - reach).withRight (getWidth()));
+                fresh.add (r.withLeft (r.getRight() - reach).withRight (getWidth()));
             }
             else
             {
-                repaint (r.withWidth (reach));
-                repaint (r.withLeft (r.getRight()).withRight (getWidth()));
+                fresh.add (r.withWidth (reach));
+                fresh.add (r.withLeft (r.getRight()).withRight (getWidth()));
             }
         }
 
         // A ruler label vanishes once its tick passes the left edge, while its text would still
         // show there.
         const auto ruler = rulerArea.toNearestInt();
-        repaint (ruler.withWidth (juce::jmin (ruler.getWidth(), 40 + (deviceDx > 0 ? reach : 0))));
+        fresh.add (ruler.withWidth (juce::jmin (ruler.getWidth(), 40 + (deviceDx > 0 ? reach : 0))));
 
         // The playhead moved with the pixels it was drawn on; it is drawn again in its place.
         juce::Rectangle<float> playheadPlaces;
@@ -340,8 +387,189 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
             playheadPlaces = playheadPlaces.isEmpty() ? band : playheadPlaces.getUnion (band);
         }
 
-        repaint (playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea));
+        fresh.add (playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea));
+        drawNow (view, fresh);
     });
+}
+
+void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<int>& areas)
+{
+    // The renderer's cost goes by the row of each rectangle it fills, and these columns are as
+    // tall as the notes: where the notes' picture reaches, their pixels are made here and put on
+    // the window, which costs by the pixel. The rest is repainted.
+    const auto direct = drawnOnWindowArea();
+    for (const auto& r : areas)
+    {
+        juce::RectangleList<int> rest (r);
+        for (const auto& d : direct)
+        {
+            const auto inside = r.getIntersection (d);
+            if (! inside.isEmpty() && drawOnWindow (view, inside))
+                rest.subtract (inside);
+        }
+
+        for (const auto& part : rest)
+            repaint (part);
+    }
+
+    if (view.showPlayhead)
+        playheadTrail.add (playheadBand (playheadXOf (view, paintScale)));
+}
+
+juce::RectangleList<int> PianoRollComponent::drawnOnWindowArea() const
+{
+    // The note area: beside the rounded corners in the border's top rows, where the border does
+    // not reach; below them, with the border's straight side and bottom.
+    const auto area = noteArea.toNearestInt();
+    const auto cornerWidth = (int) std::ceil (juce::jmin (16.0f, (float) getWidth() / 2));
+    juce::RectangleList<int> direct;
+    direct.addWithoutMerging (area.withBottom (juce::jmin (area.getBottom(), borderTop.getBottom())).withRight (getWidth() - cornerWidth));
+    direct.addWithoutMerging (area.withTop (juce::jmax (area.getY(), borderTop.getBottom())));
+    return direct;
+}
+
+bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> area)
+{
+    // Only where a paint would copy the notes' picture at a whole scale and fill the border as
+    // rectangles; the same pixels as that paint, made in the same order.
+    const auto scale = paintScale;
+    const auto w = getWidth(), h = getHeight();
+    if (scale != std::round (scale) || scale < 1.0 || ! stripFits (scale) || borderTop.isEmpty() || w < 4 || strip.tiles.empty()
+        || strip.scale != scale)
+        return false;
+
+    const auto s = (int) scale;
+    const auto scrollDevice = (juce::int64) std::llround (view.scroll * scale);
+    const auto noteLeft = (int) std::llround (noteArea.getX() * scale), noteTop = (int) std::llround (noteArea.getY() * scale);
+    const auto viewWidth = (int) std::llround ((double) noteArea.getWidth() * scale);
+    if (scrollDevice < strip.firstScroll || scrollDevice + viewWidth > strip.firstScroll + strip.width)
+        return false;
+
+    const auto device = area * s;
+    if (! composed.isValid() || composed.getWidth() < device.getWidth() || composed.getHeight() < device.getHeight())
+        composed = juce::Image (juce::Image::ARGB, juce::jmax (device.getWidth(), composed.isValid() ? composed.getWidth() : 0),
+                                juce::jmax (device.getHeight(), composed.isValid() ? composed.getHeight() : 0), false,
+                                juce::SoftwareImageType());
+
+    const juce::Image::BitmapData out (composed, 0, 0, device.getWidth(), device.getHeight(), juce::Image::BitmapData::writeOnly);
+    const auto row = [&] (int y) { return reinterpret_cast<juce::uint32*> (out.getLinePointer (y)); };
+
+    // The notes' picture, tile by tile.
+    const auto first = (int) (scrollDevice - strip.firstScroll) + device.getX() - noteLeft;
+    for (int i = 0, left = 0; i < (int) strip.tiles.size(); left += strip.tiles[(size_t) i++].getWidth())
+    {
+        const auto& tile = strip.tiles[(size_t) i];
+        const auto part = juce::Range<int> (first, first + device.getWidth()).getIntersectionWith ({ left, left + tile.getWidth() });
+        if (part.isEmpty())
+            continue;
+
+        const juce::Image::BitmapData in (tile, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < device.getHeight(); ++y)
+        {
+            const auto* from = in.getPixelPointer (part.getStart() - left, device.getY() - noteTop + y);
+            auto* to = row (y) + (part.getStart() - first);
+            for (int x = 0; x < part.getLength(); ++x, from += in.pixelStride)
+                to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
+        }
+    }
+
+    const auto blendColumns = [&] (int fromX, int toX, int fromY, int toY, const Blend& b)
+    {
+        for (int y = juce::jmax (fromY, 0); y < juce::jmin (toY, device.getHeight()); ++y)
+            for (auto* p = row (y) + juce::jmax (fromX, 0), *end = row (y) + juce::jmin (toX, device.getWidth()); p < end; ++p)
+                *p = 0xff000000u | (blendChannel ((*p >> 16) & 0xff, b.add[0], b.keep) << 16)
+                   | (blendChannel ((*p >> 8) & 0xff, b.add[1], b.keep) << 8) | blendChannel (*p & 0xff, b.add[2], b.keep);
+    };
+
+    // The playhead over them.
+    if (view.showPlayhead)
+    {
+        const auto& shading = playheadShadingAt (playheadXOf (view, scale), scale);
+        const auto from = juce::jmax (0, device.getX() - shading.left);
+        const auto to = juce::jmin ((int) shading.columns.size(), device.getRight() - shading.left);
+        for (int y = 0; y < device.getHeight() && from < to; ++y)
+        {
+            auto* p = row (y) + (shading.left - device.getX());
+            for (int c = from; c < to; ++c)
+            {
+                if (shading.untouched[(size_t) c])
+                    continue;
+                const auto& lut = shading.columns[(size_t) c];
+                const auto v = p[c];
+                p[c] = 0xff000000u | ((juce::uint32) lut[0][(v >> 16) & 0xff] << 16) | ((juce::uint32) lut[1][(v >> 8) & 0xff] << 8)
+                     | lut[2][v & 0xff];
+            }
+        }
+    }
+
+    // The border's straight side and bottom, last, as paintOverChildren fills them.
+    static const auto borderBlend = []
+    {
+        const auto m = measureFill (1, [] (juce::Graphics& g)
+        {
+            g.setColour (borderColour);
+            g.fillRect (0, 0, 1, 2);
+        })[0];
+        return Blend { { (juce::uint8) m[0], (juce::uint8) m[1], (juce::uint8) m[2] }, m[3] };
+    }();
+    blendColumns ((w - 1) * s - device.getX(), w * s - device.getX(), 0, (h - 1) * s - device.getY(), borderBlend);
+    blendColumns (0, device.getWidth(), (h - 1) * s - device.getY(), h * s - device.getY(), borderBlend);
+
+    return windowPixels.put (*this, device, composed, (float) scale);
+}
+
+const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt (float x, double scale)
+{
+    if (playheadShading.x == x && playheadShading.scale == scale)
+        return playheadShading;
+
+    // Measured at the device pixel's fraction where the window draws it, by the same fills.
+    const auto left = (int) std::floor ((double) (x - 5.0f) * scale) - 1;
+    const auto width = (int) std::ceil ((double) (x + 5.0f) * scale) + 2 - left;
+    const auto transform = juce::AffineTransform::scale ((float) scale).translated ((float) -left, 0.0f);
+
+    playheadShading.x = x;
+    playheadShading.scale = scale;
+    playheadShading.left = left;
+    std::vector<std::array<Blend, std::size (playheadLayers)>> blends ((size_t) width);
+    for (size_t i = 0; i < std::size (playheadLayers); ++i)
+    {
+        const auto measured = measureFill (width, [&] (juce::Graphics& g)
+        {
+            g.addTransform (transform);
+            fillPlayheadLayer (g, playheadLayers[i], x, -4.0f, 8.0f);
+        });
+
+        for (size_t c = 0; c < measured.size(); ++c)
+        {
+            const auto& m = measured[c];
+            blends[c][i] = Blend { { (juce::uint8) m[0], (juce::uint8) m[1], (juce::uint8) m[2] }, m[3] };
+        }
+    }
+
+    // The three fills in turn, as one table per channel.
+    playheadShading.columns.resize ((size_t) width);
+    playheadShading.untouched.assign ((size_t) width, true);
+    for (size_t c = 0; c < (size_t) width; ++c)
+    {
+        for (const auto& b : blends[c])
+            if (b.keep != 256 || b.add[0] != 0 || b.add[1] != 0 || b.add[2] != 0)
+                playheadShading.untouched[c] = false;
+
+        if (playheadShading.untouched[c])
+            continue;
+
+        for (size_t channel = 0; channel < 3; ++channel)
+            for (juce::uint32 v = 0; v < 256; ++v)
+            {
+                auto d = v;
+                for (const auto& b : blends[c])
+                    d = blendChannel (d, b.add[channel], b.keep);
+                playheadShading.columns[c][channel][v] = (juce::uint8) d;
+            }
+    }
+
+    return playheadShading;
 }
 
 float PianoRollComponent::playheadXOf (const View& view, double scale) const
@@ -519,10 +747,10 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
     if (! cornerClip.isEmpty())
     {
+        // Most repaints miss the corners: nothing is drawn into an empty clip, notes least of all.
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (cornerClip);
-        g.reduceClipRegion (outline);
-        paintLayers (g, view, false);
+        if (g.reduceClipRegion (cornerClip) && g.reduceClipRegion (outline))
+            paintLayers (g, view, false);
     }
 }
 
@@ -547,13 +775,8 @@ void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view, bool 
         if (view.showPlayhead)
         {
             const auto x = playheadXOf (view, scale);
-            const auto y = noteArea.getY(), h = noteArea.getHeight();
-            g.setColour (Palette::white.withAlpha ((juce::uint8) 0x1a));
-            g.fillRect (x - 5.0f, y, 10.0f, h);
-            g.setColour (Palette::white.withAlpha ((juce::uint8) 0x40));
-            g.fillRect (x - 2.0f, y, 4.0f, h);
-            g.setColour (Palette::white);
-            g.fillRect (x - 1.0f, y, 2.0f, h);
+            for (const auto& layer : playheadLayers)
+                fillPlayheadLayer (g, layer, x, noteArea.getY(), noteArea.getHeight());
         }
     }
 

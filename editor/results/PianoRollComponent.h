@@ -6,6 +6,7 @@
 #include "ui/FrameTimer.h"
 #include "ui/seams/WindowScroll.h"
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -142,6 +143,28 @@ private:
     juce::RectangleList<int> playheadTrail;
     double paintScale = 1.0;
 
+    // How a fill changes an opaque pixel's channel c, as the renderer blends it:
+    // min (255, add + ((c × keep) >> 8)), keep being 256 less the fill's alpha there.
+    struct Blend
+    {
+        juce::uint8 add[3] {}; // red, green, blue
+        juce::uint32 keep = 256;
+    };
+
+    // What the playhead's three fills make of each channel value, by device column from its
+    // left, for one place and scale.
+    struct PlayheadShading
+    {
+        float x = -1.0f;
+        double scale = 0.0;
+        int left = 0; // device column of the roll where the columns begin
+        std::vector<std::array<std::array<juce::uint8, 256>, 3>> columns; // red, green, blue
+        std::vector<bool> untouched;
+    };
+    PlayheadShading playheadShading;
+    juce::Image composed; // pixels made for the window, reused
+    qx::WindowPixels windowPixels;
+
     // The window last asked whether it is minimised, when, and its answer.
     const juce::ComponentPeer* minimisedPeer = nullptr;
     juce::uint32 minimisedAskedMs = 0;
@@ -156,6 +179,10 @@ private:
     void repaintWhatMoved();
     juce::RectangleList<int> scrolledArea() const;
     qx::WindowScroll scrollOnWindow (const View&, juce::int64 deviceDx);
+    void drawNow (const View&, const juce::RectangleList<int>& areas);
+    juce::RectangleList<int> drawnOnWindowArea() const;
+    bool drawOnWindow (const View&, juce::Rectangle<int> area);
+    const PlayheadShading& playheadShadingAt (float x, double scale);
     void paintGrid (juce::Graphics&, double scroll, double width) const;
     void paintRuler (juce::Graphics&, double scroll) const;
     void paintLayers (juce::Graphics&, const View&, bool fromStrip);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace qx
 {
@@ -30,5 +31,28 @@ enum class WindowScroll
     Windows). Message thread. */
 WindowScroll scrollWindowArea (juce::Component& component, const juce::RectangleList<int>& area, int deviceDx, float deviceScale,
                                const std::function<void()>& repaintNewlyShown);
+
+/** Puts pixels the caller drew itself onto a component's window, in place of repainting the
+    area: for an area repainted every frame whose pixels the caller can make without the
+    renderer. Keeps the memory the window system reads them from. Message thread. */
+class WindowPixels
+{
+public:
+    WindowPixels();
+    ~WindowPixels();
+
+    /** Puts the image's top left deviceArea.getWidth() × deviceArea.getHeight() pixels (opaque
+        ARGB) at deviceArea, in device pixels of the component (its local area times
+        deviceScale). Nothing is put, and false returned, under the conditions where
+        scrollWindowArea moves nothing, or where the window's pixels are not 8-bit red, green
+        and blue: the caller repaints. */
+    bool put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale);
+
+private:
+    struct Memory;
+    std::unique_ptr<Memory> memory;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowPixels)
+};
 
 } // namespace qx

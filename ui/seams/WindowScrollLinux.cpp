@@ -3,7 +3,10 @@
 
 #include "ui/seams/WindowScroll.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <typeinfo>
 
 namespace qx
@@ -86,41 +89,97 @@ Bool takeMoveExposures (::Display*, XEvent* event, XPointer argument)
 
     return False;
 }
+
+/** The window a component is drawn on, where its pixels can be moved or put: the window system
+    is there, the scale is whole and the window's own, nothing is transformed and no other part of
+    the window lies over the area. */
+struct Target
+{
+    ::Display* display = nullptr;
+    juce::XWindowSystem* windowSystem = nullptr;
+    juce::ComponentPeer* peer = nullptr;
+    ::Window window = 0;
+    int scale = 1;
+};
+
+std::optional<Target> targetFor (juce::Component& component, juce::Rectangle<int> bounds, float deviceScale)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* peer = component.getPeer();
+
+    if (display == nullptr || peer == nullptr || bounds.isEmpty())
+        return {};
+
+    const auto scale = (int) std::lround (deviceScale);
+    if (scale < 1 || (float) scale != deviceScale)
+        return {};
+
+    auto& top = peer->getComponent();
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (c->isTransformed())
+            return {};
+
+    // The scale the window itself is drawn at, which a paint into an image elsewhere need not share.
+    const auto windowScale = peer->getPlatformScaleFactor() * (double) peer->getBounds().getWidth() / (double) juce::jmax (1, top.getWidth());
+    if (std::abs (windowScale - (double) scale) > 1.0e-3)
+        return {};
+
+    if (coveredWithin (component, bounds))
+        return {};
+
+    return Target { display, windowSystem, peer, (::Window) peer->getNativeHandle(), scale };
+}
+
+/** The depth of a window whose pixels are 32-bit words of 8-bit red, green and blue, as an ARGB
+    image's; 0 for any other window. */
+int argbWordDepth (::Display* display, ::Window window)
+{
+    // The framework makes all of a program's windows alike; one answer serves each window.
+    static ::Window asked = 0;
+    static int answer = 0;
+    if (window == asked)
+        return answer;
+
+    XWindowAttributes attributes {};
+    answer = 0;
+    if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.visual != nullptr
+        && (attributes.depth == 24 || attributes.depth == 32))
+    {
+        const auto* visual = attributes.visual;
+        int formats = 0;
+        auto* list = XListPixmapFormats (display, &formats);
+        for (int i = 0; i < formats; ++i)
+            if (list[i].depth == attributes.depth && list[i].bits_per_pixel == 32
+                && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff)
+                answer = attributes.depth;
+        if (list != nullptr)
+            XFree (list);
+    }
+
+    asked = window;
+    return answer;
+}
 } // namespace
 
 WindowScroll scrollWindowArea (juce::Component& component, const juce::RectangleList<int>& area, int deviceDx, float deviceScale,
                                const std::function<void()>& repaintNewlyShown)
 {
     const auto bounds = area.getBounds();
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    auto* peer = component.getPeer();
-
-    if (display == nullptr || peer == nullptr || deviceDx == 0 || bounds.isEmpty())
+    const auto target = deviceDx != 0 ? targetFor (component, bounds, deviceScale) : std::nullopt;
+    if (! target.has_value())
         return WindowScroll::unavailable;
 
-    const auto scale = (int) std::lround (deviceScale);
-    if (scale < 1 || (float) scale != deviceScale)
-        return WindowScroll::unavailable;
-
+    auto* display = target->display;
+    auto* windowSystem = target->windowSystem;
+    auto* peer = target->peer;
     auto& top = peer->getComponent();
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (c->isTransformed())
-            return WindowScroll::unavailable;
-
-    // The scale the window itself is drawn at, which a paint into an image elsewhere need not share.
-    const auto windowScale = peer->getPlatformScaleFactor() * (double) peer->getBounds().getWidth() / (double) juce::jmax (1, top.getWidth());
-    if (std::abs (windowScale - (double) scale) > 1.0e-3)
-        return WindowScroll::unavailable;
+    const auto scale = target->scale;
+    const auto window = target->window;
 
     for (const auto& r : area)
         if (std::abs (deviceDx) >= r.getWidth() * scale)
             return WindowScroll::unavailable;
-
-    if (coveredWithin (component, bounds))
-        return WindowScroll::unavailable;
-
-    const auto window = (::Window) peer->getNativeHandle();
 
     // The framework draws into an image the server reads later: until it has, nothing moves.
     windowSystem->processPendingPaintsForWindow (window);
@@ -177,6 +236,171 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
 
     peer->performAnyPendingRepaintsNow();
     return WindowScroll::moved;
+}
+
+/** Shared memory segments the server reads pixels from, used in turn: a segment is written again
+    only once the server has handled the request that read it. Where the server shares no
+    memory, the pixels go through the connection. */
+struct WindowPixels::Memory
+{
+    struct Segment
+    {
+        XShmSegmentInfo info {};
+        XImage* image = nullptr;
+        unsigned long readBy = 0; // the request that reads it
+    };
+
+    ::Display* display = nullptr;
+    int depth = 0;
+    std::array<Segment, 2> segments;
+    size_t next = 0;
+
+    ~Memory()
+    {
+        if (juce::XWindowSystem::getInstanceWithoutCreating() == nullptr)
+            return; // the connection has gone, and the server's hold on the segments with it
+
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        for (auto& s : segments)
+            release (s);
+    }
+
+    void release (Segment& s)
+    {
+        if (s.image == nullptr)
+            return;
+
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xShmDetach (display, &s.info);
+        XFlush (display);
+        shmdt (s.info.shmaddr);
+        s.image->data = nullptr;
+        XDestroyImage (s.image);
+        s = {};
+    }
+
+    /** A segment of at least width × height pixels that the server no longer reads. */
+    Segment* segmentFor (int width, int height)
+    {
+        auto& s = segments[next];
+        next = (next + 1) % segments.size();
+
+        if (s.image != nullptr && (s.image->width < width || s.image->height < height))
+            release (s);
+
+        if (s.image == nullptr)
+        {
+            auto* x11 = juce::X11Symbols::getInstance();
+            auto* visual = DefaultVisual (display, DefaultScreen (display));
+            s.image = x11->xShmCreateImage (display, visual, (unsigned int) depth, ZPixmap, nullptr, &s.info,
+                                            (unsigned int) juce::jmax (width, 64), (unsigned int) juce::jmax (height, 64));
+            if (s.image == nullptr || s.image->bits_per_pixel != 32)
+            {
+                if (s.image != nullptr)
+                    XDestroyImage (s.image);
+                s = {};
+                return nullptr;
+            }
+
+            s.info.shmid = shmget (IPC_PRIVATE, (size_t) (s.image->bytes_per_line * s.image->height), IPC_CREAT | 0600);
+            s.info.shmaddr = s.info.shmid >= 0 ? (char*) shmat (s.info.shmid, nullptr, 0) : (char*) -1;
+            s.info.readOnly = True;
+            if (s.info.shmaddr == (char*) -1 || x11->xShmAttach (display, &s.info) == 0)
+            {
+                if (s.info.shmid >= 0)
+                    shmctl (s.info.shmid, IPC_RMID, nullptr);
+                if (s.info.shmaddr != (char*) -1)
+                    shmdt (s.info.shmaddr);
+                XDestroyImage (s.image);
+                s = {};
+                return nullptr;
+            }
+
+            // Once the server holds it, the segment goes when both let go of it.
+            s.image->data = s.info.shmaddr;
+            XSync (display, False);
+            shmctl (s.info.shmid, IPC_RMID, nullptr);
+        }
+        else if (LastKnownRequestProcessed (display) < s.readBy)
+        {
+            XSync (display, False);
+        }
+
+        return &s;
+    }
+};
+
+WindowPixels::WindowPixels() = default;
+WindowPixels::~WindowPixels() = default;
+
+bool WindowPixels::put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale)
+{
+    if (deviceArea.isEmpty() || ! image.isValid() || image.getFormat() != juce::Image::ARGB
+        || image.getWidth() < deviceArea.getWidth() || image.getHeight() < deviceArea.getHeight())
+        return false;
+
+    const auto local = (deviceArea.toFloat() / deviceScale).getSmallestIntegerContainer();
+    const auto target = targetFor (component, local, deviceScale);
+    if (! target.has_value())
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* display = target->display;
+    const auto depth = argbWordDepth (display, target->window);
+    if (depth == 0)
+        return false;
+
+    const auto at = target->peer->getComponent().getLocalPoint (&component, juce::Point<int>()) * target->scale + deviceArea.getPosition();
+    const auto width = deviceArea.getWidth(), height = deviceArea.getHeight();
+    const juce::Image::BitmapData pixels (image, 0, 0, width, height);
+    auto* gc = XCreateGC (display, target->window, 0, nullptr);
+
+    // An ARGB pixel is a native 32-bit word 0xAARRGGBB; the server ignores the top byte of a
+    // 24-bit window and an opaque pixel is the same premultiplied on a 32-bit one.
+    if (memory == nullptr || memory->display != display || memory->depth != depth)
+    {
+        memory.reset();
+        if (target->windowSystem->canUseARGBImages()) // the framework's word that the server shares memory
+        {
+            memory = std::make_unique<Memory>();
+            memory->display = display;
+            memory->depth = depth;
+        }
+    }
+
+    if (auto* segment = memory != nullptr ? memory->segmentFor (width, height) : nullptr)
+    {
+        for (int y = 0; y < height; ++y)
+            std::memcpy (segment->image->data + y * segment->image->bytes_per_line, pixels.getLinePointer (y), (size_t) width * 4);
+
+        segment->readBy = NextRequest (display);
+        juce::X11Symbols::getInstance()->xShmPutImage (display, target->window, gc, segment->image, 0, 0, at.x, at.y,
+                                                       (unsigned int) width, (unsigned int) height, False);
+    }
+    else
+    {
+        XImage picture {};
+        picture.width = width;
+        picture.height = height;
+        picture.format = ZPixmap;
+        picture.data = reinterpret_cast<char*> (pixels.data);
+        picture.byte_order = juce::ByteOrder::isBigEndian() ? MSBFirst : LSBFirst;
+        picture.bitmap_unit = 32;
+        picture.bitmap_bit_order = picture.byte_order;
+        picture.bitmap_pad = 32;
+        picture.depth = depth;
+        picture.bytes_per_line = pixels.lineStride;
+        picture.bits_per_pixel = 32;
+        picture.red_mask = 0xff0000;
+        picture.green_mask = 0xff00;
+        picture.blue_mask = 0xff;
+        if (XInitImage (&picture) != 0)
+            XPutImage (display, target->window, gc, &picture, 0, 0, at.x, at.y, (unsigned int) width, (unsigned int) height);
+    }
+
+    XFreeGC (display, gc);
+    XFlush (display);
+    return true;
 }
 
 } // namespace qx

@@ -9,4 +9,16 @@ WindowScroll scrollWindowArea (juce::Component&, const juce::RectangleList<int>&
     return WindowScroll::unavailable;
 }
 
+struct WindowPixels::Memory
+{
+};
+
+WindowPixels::WindowPixels() = default;
+WindowPixels::~WindowPixels() = default;
+
+bool WindowPixels::put (juce::Component&, juce::Rectangle<int>, const juce::Image&, float)
+{
+    return false;
+}
+
 } // namespace qx

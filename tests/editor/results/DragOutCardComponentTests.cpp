@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ResultFiles.h"
+#include "editor/StrandedEventPump.h"
 #include "editor/results/DragOutCardComponent.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
@@ -348,6 +349,10 @@ TEST (DragOutCardComponent, RealDragDeliversTheExactPathToADropTargetInAnotherPr
     window.root().setTopLeftPosition (1060, 620);
     window.pump();
 
+    // As in the editor, which holds the card: an event Xlib read while the framework waited on
+    // the server (the release, say) is handed on, not left until the next one comes.
+    const StrandedEventPump strandedEvents (card);
+
     ASSERT_TRUE (dragCardInto (card, target));
 
     // What arrives is the drag's own copy, under the same name.
@@ -378,6 +383,10 @@ TEST (DragOutCardComponent, RealDragsLandInATargetThatAnswersMoveAndTheJobKeepsI
     UiWindow window (card, 200, 74);
     window.root().setTopLeftPosition (1060, 620);
     window.pump();
+
+    // As in the editor, which holds the card: an event Xlib read while the framework waited on
+    // the server (the release, say) is handed on, not left until the next one comes.
+    const StrandedEventPump strandedEvents (card);
 
     // Twice from the same window: the second drag offers what the first did.
     for (int drag = 1; drag <= 2; ++drag)
@@ -417,6 +426,10 @@ TEST (DragOutCardComponent, ADropThatIsNeverFinishedLeavesNoDragBehind)
     UiWindow window (card, 200, 74);
     window.root().setTopLeftPosition (1060, 620);
     window.pump();
+
+    // As in the editor, which holds the card: an event Xlib read while the framework waited on
+    // the server (the release, say) is handed on, not left until the next one comes.
+    const StrandedEventPump strandedEvents (card);
 
     {
         const DropTargetProcess holding (files.file ("holding.log"), targetArea, "hold");

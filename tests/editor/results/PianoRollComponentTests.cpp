@@ -735,14 +735,14 @@ TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShow
                                  20000);
             EXPECT_LT (asked, notes.getWidth() * notes.getHeight() / 4) << "scale " << scale;
 
-            // The window against a fresh paint, away from the rounded corners (where the window
-            // shows what lies behind the roll).
+            // The window against a fresh paint, border included, away from the rounded corners
+            // (where the window shows what lies behind the roll).
             const auto differences = [&]
             {
                 const auto shown = pixelsOnScreen (roll, scale);
                 const auto fresh = roll.createComponentSnapshot (roll.getLocalBounds(), true, (float) scale).convertedToFormat (juce::Image::RGB);
                 int different = 0;
-                for (const auto& part : { roll.getLocalBounds().reduced (2).withTrimmedTop (16), roll.getLocalBounds().reduced (16, 0).withHeight (16) })
+                for (const auto& part : { roll.getLocalBounds().withTrimmedTop (16), roll.getLocalBounds().reduced (16, 0).withHeight (16) })
                     different += differentPixels (shown.getClippedImage (part * scale), fresh.getClippedImage (part * scale));
                 return different;
             };
@@ -761,6 +761,32 @@ TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShow
                 {
                     ADD_FAILURE() << "scale " << scale << ", at " << position << " s: " << different << " pixels";
                     break;
+                }
+            }
+
+            // Back at the start the view stands and the playhead walks over the notes: the
+            // notes' columns it crosses are made without the renderer (nothing of them is asked
+            // for but beside the rounded corner), and look as a fresh paint does; so does the
+            // end, where the playhead reaches the border.
+            for (const auto& [from, ticks] : { std::pair { 1.0, 40 }, std::pair { roll.getDurationSeconds() - 1.5, 70 } })
+            {
+                position = from;
+                tick (0.0);
+                for (int i = 0; i < ticks; ++i)
+                {
+                    tick (i % 3 == 0 ? 1.0 / 60.0 : i % 3 == 1 ? 1.0 / 140.0 : 3.0 / 70.0);
+                    juce::RectangleList<int> notesAsked;
+                    for (const auto& r : recorder->asked)
+                        notesAsked.add (r.getIntersection (notes));
+                    notesAsked.subtract ({ notes.getRight() - 16, notes.getY(), 16, 4 });
+                    const auto notesAskedFor = notesAsked.getBounds();
+                    const auto different = differences();
+                    if (different != 0 || ! notesAskedFor.isEmpty())
+                    {
+                        ADD_FAILURE() << "scale " << scale << ", at " << position << " s: " << different << " pixels, "
+                                      << notesAskedFor.toString() << " asked";
+                        break;
+                    }
                 }
             }
         }

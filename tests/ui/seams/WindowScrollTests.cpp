@@ -42,7 +42,7 @@ struct OtherProgramsWindow
         attributes.override_redirect = True;
         attributes.background_pixel = 0x00ff00;
         window = XCreateWindow (display, DefaultRootWindow (display), screenArea.getX(), screenArea.getY(), (unsigned) screenArea.getWidth(),
-                                (unsigned) screenArea.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                (unsigned) screenArea.getHeight(), 0, CopyFromParent, InputOutput, nullptr /* the parent's visual */,
                                 CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised (display, window);
         XSync (display, False);
