@@ -6,6 +6,7 @@
 #include "ui/TimeText.h"
 #include "ui/seams/WindowScroll.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -60,6 +61,13 @@ std::vector<std::array<juce::uint32, 4>> measureFill (int width, Fill&& fill)
         columns[(size_t) x] = { overBlack->getRed(), overBlack->getGreen(), overBlack->getBlue(), 256u - alpha };
     }
     return columns;
+}
+
+inline void prefetch ([[maybe_unused]] const void* p)
+{
+   #if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch (p);
+   #endif
 }
 
 inline juce::uint32 blendChannel (juce::uint32 c, juce::uint32 add, juce::uint32 keep)
@@ -400,13 +408,19 @@ void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<in
     const auto direct = drawnOnWindowArea();
     for (const auto& r : areas)
     {
+        // Each put has its cost: a column that lies in both parts of the area goes in one.
+        juce::RectangleList<int> parts;
+        if (direct.getNumRectangles() == 2 && r.getRight() <= direct.getRectangle (0).getRight())
+            parts.add (r.getIntersection (direct.getBounds()));
+        else
+            for (const auto& d : direct)
+                parts.addWithoutMerging (r.getIntersection (d));
+
+        // A few rows cost the renderer little, and they go with the repaint the ruler asks for.
         juce::RectangleList<int> rest (r);
-        for (const auto& d : direct)
-        {
-            const auto inside = r.getIntersection (d);
-            if (! inside.isEmpty() && drawOnWindow (view, inside))
+        for (const auto& inside : parts)
+            if (inside.getHeight() >= 16 && drawOnWindow (view, inside))
                 rest.subtract (inside);
-        }
 
         for (const auto& part : rest)
             repaint (part);
@@ -463,10 +477,17 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
         if (part.isEmpty())
             continue;
 
+        // The rows lie a tile's width apart and are seldom in the cache: each is asked for well
+        // before it is read, so that many arrive at once rather than one after another.
         const juce::Image::BitmapData in (tile, juce::Image::BitmapData::readOnly);
+        const auto rowBytes = part.getLength() * in.pixelStride;
+        constexpr int ahead = 64;
         for (int y = 0; y < device.getHeight(); ++y)
         {
             const auto* from = in.getPixelPointer (part.getStart() - left, device.getY() - noteTop + y);
+            if (y + ahead < device.getHeight())
+                for (int b = 0; b < rowBytes + 63; b += 64)
+                    prefetch (from + ahead * in.lineStride + juce::jmin (b, rowBytes - 1));
             auto* to = row (y) + (part.getStart() - first);
             for (int x = 0; x < part.getLength(); ++x, from += in.pixelStride)
                 to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
@@ -559,14 +580,26 @@ const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt
         if (playheadShading.untouched[c])
             continue;
 
+        auto& tables = playheadShading.columns[c];
         for (size_t channel = 0; channel < 3; ++channel)
+        {
+            // A white playhead adds the same to each channel: one table serves all three.
+            const auto sameAsRed = channel > 0 && std::all_of (blends[c].begin(), blends[c].end(),
+                                                                [channel] (const Blend& b) { return b.add[channel] == b.add[0]; });
+            if (sameAsRed)
+            {
+                tables[channel] = tables[0];
+                continue;
+            }
+
             for (juce::uint32 v = 0; v < 256; ++v)
             {
                 auto d = v;
                 for (const auto& b : blends[c])
                     d = blendChannel (d, b.add[channel], b.keep);
-                playheadShading.columns[c][channel][v] = (juce::uint8) d;
+                tables[channel][v] = (juce::uint8) d;
             }
+        }
     }
 
     return playheadShading;
