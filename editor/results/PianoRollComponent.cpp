@@ -17,6 +17,7 @@ namespace
 constexpr float rulerHeight = 14.0f;
 constexpr float keyColumnWidth = 30.0f;
 constexpr int timerIntervalMs = 16;
+constexpr int maxDrawnWidth = 64; // the widest column the roll puts on the window itself
 
 const juce::Colour darkField { 0xff0b0c13 }; // field with red, green and blue times 0.8
 const juce::Colour secondLine { 0x06ffffff };
@@ -416,10 +417,11 @@ void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<in
             for (const auto& d : direct)
                 parts.addWithoutMerging (r.getIntersection (d));
 
-        // A few rows cost the renderer little, and they go with the repaint the ruler asks for.
+        // A few rows cost the renderer little, and they go with the repaint the ruler asks for;
+        // a wide area (after a seek) is rare, and would keep large buffers for good.
         juce::RectangleList<int> rest (r);
         for (const auto& inside : parts)
-            if (inside.getHeight() >= 16 && drawOnWindow (view, inside))
+            if (inside.getHeight() >= 16 && inside.getWidth() <= maxDrawnWidth && drawOnWindow (view, inside))
                 rest.subtract (inside);
 
         for (const auto& part : rest)
