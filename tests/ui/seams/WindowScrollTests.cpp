@@ -159,4 +159,15 @@ TEST (WindowScroll, MovesNothingWhereTheWindowDrawsSomethingElseOverTheArea)
 
     EXPECT_EQ (moveBy (-400), qx::WindowScroll::unavailable) << "further than its width";
     EXPECT_EQ (moveOnceDrawn (stripes, stripes.getLocalBounds(), -3, 1.5f, [] {}), qx::WindowScroll::unavailable) << "a scale not whole";
+
+    // Pixels put in place of a repaint follow the same rules.
+    qx::WindowPixels pixels;
+    const juce::Image image (juce::Image::ARGB, 20, 20, true);
+    const juce::Rectangle<int> inTheMiddle (120, 55, 20, 10);
+    EXPECT_TRUE (pixels.put (stripes, inTheMiddle, image, 1.0f));
+    cover.setVisible (true);
+    EXPECT_FALSE (pixels.put (stripes, inTheMiddle, image, 1.0f)) << "a label over it";
+    cover.setVisible (false);
+    EXPECT_FALSE (pixels.put (stripes, inTheMiddle, image, 1.5f)) << "a scale not whole";
+    EXPECT_FALSE (pixels.put (stripes, inTheMiddle, image.convertedToFormat (juce::Image::RGB), 1.0f)) << "not ARGB";
 }
