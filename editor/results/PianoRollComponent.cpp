@@ -38,11 +38,19 @@ void fillPlayheadLayer (juce::Graphics& g, const PlayheadLayer& layer, float x, 
     g.fillRect (x - layer.halfWidth, y, 2.0f * layer.halfWidth, h);
 }
 
+/** How a fill changes an opaque pixel's channel c, as the renderer blends it:
+    min (255, add + ((c × keep) >> 8)), keep being 256 less the fill's alpha there. */
+struct Blend
+{
+    juce::uint8 add[3] {}; // red, green, blue
+    juce::uint32 keep = 256;
+};
+
 /** What a fill does to each column of opaque pixels, found by drawing it over a row of black and
     a row of white: over black a channel becomes what the fill adds; over white, what it adds and
     255 less its alpha. */
 template <typename Fill>
-std::vector<std::array<juce::uint32, 4>> measureFill (int width, Fill&& fill)
+std::vector<Blend> measureFill (int width, Fill&& fill)
 {
     juce::Image image (juce::Image::ARGB, width, 2, false, juce::SoftwareImageType());
     image.clear ({ 0, 0, width, 1 }, juce::Colours::black);
@@ -52,14 +60,14 @@ std::vector<std::array<juce::uint32, 4>> measureFill (int width, Fill&& fill)
         fill (g);
     }
 
-    std::vector<std::array<juce::uint32, 4>> columns ((size_t) width);
+    std::vector<Blend> columns ((size_t) width);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     for (int x = 0; x < width; ++x)
     {
         const auto overBlack = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, 0));
         const auto overWhite = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, 1));
         const auto alpha = 255u - (juce::uint32) (overWhite->getGreen() - overBlack->getGreen());
-        columns[(size_t) x] = { overBlack->getRed(), overBlack->getGreen(), overBlack->getBlue(), 256u - alpha };
+        columns[(size_t) x] = { { overBlack->getRed(), overBlack->getGreen(), overBlack->getBlue() }, 256u - alpha };
     }
     return columns;
 }
@@ -496,7 +504,7 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
         }
     }
 
-    const auto blendColumns = [&] (int fromX, int toX, int fromY, int toY, const Blend& b)
+    const auto blendArea = [&] (int fromX, int toX, int fromY, int toY, const Blend& b)
     {
         for (int y = juce::jmax (fromY, 0); y < juce::jmin (toY, device.getHeight()); ++y)
             for (auto* p = row (y) + juce::jmax (fromX, 0), *end = row (y) + juce::jmin (toX, device.getWidth()); p < end; ++p)
@@ -510,33 +518,30 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
         const auto& shading = playheadShadingAt (playheadXOf (view, scale), scale);
         const auto from = juce::jmax (0, device.getX() - shading.left);
         const auto to = juce::jmin ((int) shading.columns.size(), device.getRight() - shading.left);
+        const auto offset = shading.left - device.getX(); // of a shading column in the row
         for (int y = 0; y < device.getHeight() && from < to; ++y)
         {
-            auto* p = row (y) + (shading.left - device.getX());
+            auto* p = row (y);
             for (int c = from; c < to; ++c)
             {
                 if (shading.untouched[(size_t) c])
                     continue;
                 const auto& lut = shading.columns[(size_t) c];
-                const auto v = p[c];
-                p[c] = 0xff000000u | ((juce::uint32) lut[0][(v >> 16) & 0xff] << 16) | ((juce::uint32) lut[1][(v >> 8) & 0xff] << 8)
-                     | lut[2][v & 0xff];
+                const auto v = p[c + offset];
+                p[c + offset] = 0xff000000u | ((juce::uint32) lut[0][(v >> 16) & 0xff] << 16)
+                              | ((juce::uint32) lut[1][(v >> 8) & 0xff] << 8) | lut[2][v & 0xff];
             }
         }
     }
 
     // The border's straight side and bottom, last, as paintOverChildren fills them.
-    static const auto borderBlend = []
+    static const auto borderBlend = measureFill (1, [] (juce::Graphics& g)
     {
-        const auto m = measureFill (1, [] (juce::Graphics& g)
-        {
-            g.setColour (borderColour);
-            g.fillRect (0, 0, 1, 2);
-        })[0];
-        return Blend { { (juce::uint8) m[0], (juce::uint8) m[1], (juce::uint8) m[2] }, m[3] };
-    }();
-    blendColumns ((w - 1) * s - device.getX(), w * s - device.getX(), 0, (h - 1) * s - device.getY(), borderBlend);
-    blendColumns (0, device.getWidth(), (h - 1) * s - device.getY(), h * s - device.getY(), borderBlend);
+        g.setColour (borderColour);
+        g.fillRect (0, 0, 1, 2);
+    })[0];
+    blendArea ((w - 1) * s - device.getX(), w * s - device.getX(), 0, (h - 1) * s - device.getY(), borderBlend);
+    blendArea (0, device.getWidth(), (h - 1) * s - device.getY(), h * s - device.getY(), borderBlend);
 
     return windowPixels.put (*this, device, composed, (float) scale);
 }
@@ -564,10 +569,7 @@ const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt
         });
 
         for (size_t c = 0; c < measured.size(); ++c)
-        {
-            const auto& m = measured[c];
-            blends[c][i] = Blend { { (juce::uint8) m[0], (juce::uint8) m[1], (juce::uint8) m[2] }, m[3] };
-        }
+            blends[c][i] = measured[c];
     }
 
     // The three fills in turn, as one table per channel.

@@ -143,14 +143,6 @@ private:
     juce::RectangleList<int> playheadTrail;
     double paintScale = 1.0;
 
-    // How a fill changes an opaque pixel's channel c, as the renderer blends it:
-    // min (255, add + ((c × keep) >> 8)), keep being 256 less the fill's alpha there.
-    struct Blend
-    {
-        juce::uint8 add[3] {}; // red, green, blue
-        juce::uint32 keep = 256;
-    };
-
     // What the playhead's three fills make of each channel value, by device column from its
     // left, for one place and scale.
     struct PlayheadShading
