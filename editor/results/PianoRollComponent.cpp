@@ -341,23 +341,9 @@ void PianoRollComponent::repaintWhatMoved()
     shown = now;
 }
 
-juce::RectangleList<int> PianoRollComponent::scrolledArea() const
-{
-    // The ruler and the note area, but their right-hand ends: the rounded corner beside the
-    // ruler and the border beside the notes do not move with them.
-    const auto w = getWidth(), h = getHeight();
-    const auto left = (int) noteArea.getX();
-    const auto cornerBottom = juce::jmin ((int) std::ceil (juce::jmin (16.0f, (float) h / 2)), h);
-
-    juce::RectangleList<int> area;
-    area.addWithoutMerging ({ left, 0, w - 16 - left, cornerBottom });
-    area.addWithoutMerging ({ left, cornerBottom, w - 1 - left, h - cornerBottom });
-    return area;
-}
-
 qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int64 deviceDx)
 {
-    const auto area = scrolledArea();
+    const auto& area = scrolledArea;
     for (const auto& r : area)
         if (r.getWidth() <= 0 || r.getHeight() <= 0 || std::abs (deviceDx) >= (juce::int64) r.getWidth())
             return qx::WindowScroll::unavailable;
@@ -414,7 +400,7 @@ void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<in
     // The renderer's cost goes by the row of each rectangle it fills, and these columns are as
     // tall as the notes: where the notes' picture reaches, their pixels are made here and put on
     // the window, which costs by the pixel. The rest is repainted.
-    const auto direct = drawnOnWindowArea();
+    const auto& direct = drawnOnWindowArea;
     for (const auto& r : areas)
     {
         // Each put has its cost: a column that lies in both parts of the area goes in one.
@@ -440,34 +426,19 @@ void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<in
         playheadTrail.add (playheadBand (playheadXOf (view, paintScale)));
 }
 
-juce::RectangleList<int> PianoRollComponent::drawnOnWindowArea() const
-{
-    // The note area: beside the rounded corners in the border's top rows, where the border does
-    // not reach; below them, with the border's straight side and bottom.
-    const auto area = noteArea.toNearestInt();
-    const auto cornerWidth = (int) std::ceil (juce::jmin (16.0f, (float) getWidth() / 2));
-    juce::RectangleList<int> direct;
-    direct.addWithoutMerging (area.withBottom (juce::jmin (area.getBottom(), borderTop.getBottom())).withRight (getWidth() - cornerWidth));
-    direct.addWithoutMerging (area.withTop (juce::jmax (area.getY(), borderTop.getBottom())));
-    return direct;
-}
-
 bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> area)
 {
     // Only where a paint would copy the notes' picture at a whole scale and fill the border as
     // rectangles; the same pixels as that paint, made in the same order.
     const auto scale = paintScale;
     const auto w = getWidth(), h = getHeight();
-    if (scale != std::round (scale) || scale < 1.0 || ! stripFits (scale) || borderTop.isEmpty() || w < 4 || strip.tiles.empty()
-        || strip.scale != scale)
+    const auto scrollDevice = (juce::int64) std::llround (view.scroll * scale);
+    if (scale != std::round (scale) || scale < 1.0 || ! stripFits (scale) || borderTop.isEmpty() || w < 4
+        || ! stripCovers (scale, scrollDevice))
         return false;
 
     const auto s = (int) scale;
-    const auto scrollDevice = (juce::int64) std::llround (view.scroll * scale);
     const auto noteLeft = (int) std::llround (noteArea.getX() * scale), noteTop = (int) std::llround (noteArea.getY() * scale);
-    const auto viewWidth = (int) std::llround ((double) noteArea.getWidth() * scale);
-    if (scrollDevice < strip.firstScroll || scrollDevice + viewWidth > strip.firstScroll + strip.width)
-        return false;
 
     const auto device = area * s;
     if (! composed.isValid() || composed.getWidth() < device.getWidth() || composed.getHeight() < device.getHeight())
@@ -680,6 +651,13 @@ void PianoRollComponent::updateLayout()
     interiorClip = juce::RectangleList<int> (getLocalBounds());
     interiorClip.subtract (cornerClip);
 
+    // Moved on the window as the view scrolls: the ruler and the note area, but their right-hand
+    // ends, the rounded corner beside the ruler and the border beside the notes.
+    const auto notesLeft = (int) noteArea.getX(), cornerBottom = juce::jmin (cornerHeight, getHeight());
+    scrolledArea.clear();
+    scrolledArea.addWithoutMerging ({ notesLeft, 0, getWidth() - 16 - notesLeft, cornerBottom });
+    scrolledArea.addWithoutMerging ({ notesLeft, cornerBottom, getWidth() - 1 - notesLeft, getHeight() - cornerBottom });
+
     // The ruler and the key column fill themselves.
     backgroundArea = juce::RectangleList<int> (getLocalBounds());
     backgroundArea.subtract (rulerArea.toNearestInt());
@@ -708,6 +686,15 @@ void PianoRollComponent::updateLayout()
 
     // The rows of the rounded corners, where the border is a curve.
     borderTop = getHeight() > cornerHeight + 4 ? juce::Rectangle<int> (0, 0, getWidth(), cornerHeight + 2) : juce::Rectangle<int>();
+
+    // Drawn straight onto the window: the note area beside the rounded corners in the border's
+    // top rows, where the border does not reach, and below them, with the border's straight side
+    // and bottom.
+    const auto noteBounds = noteArea.toNearestInt();
+    drawnOnWindowArea.clear();
+    drawnOnWindowArea.addWithoutMerging (noteBounds.withBottom (juce::jmin (noteBounds.getBottom(), borderTop.getBottom()))
+                                             .withRight (getWidth() - cornerWidth));
+    drawnOnWindowArea.addWithoutMerging (noteBounds.withTop (juce::jmax (noteBounds.getY(), borderTop.getBottom())));
 
     octaveLabels.clear();
     if (! notes.empty() && 12.0f * rowHeight >= 16.0f)
@@ -871,11 +858,8 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
     // only the view of its own scroll, once the view stands still.
     const auto wholeScale = scale == std::round (scale);
     const auto viewWidth = (int) std::llround ((double) noteArea.getWidth() * scale);
-    const auto covered = ! strip.tiles.empty() && strip.scale == scale && scrollDevice >= strip.firstScroll
-                      && scrollDevice + viewWidth <= strip.firstScroll + strip.width
-                      && (wholeScale || scrollDevice == strip.firstScroll);
 
-    if (! covered)
+    if (! stripCovers (scale, scrollDevice))
     {
         // The first paint of a view is drawn directly: one painted only once (a stopped
         // playhead, a load) costs no picture.
@@ -902,6 +886,14 @@ void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::i
             qx::drawAtDevicePixels (g, tile.getClippedImage ({ part.getStart() - left, 0, part.getLength(), tile.getHeight() }),
                                     origin.translated (part.getStart() - view.getStart(), 0), (float) scale);
     }
+}
+
+bool PianoRollComponent::stripCovers (double scale, juce::int64 scrollDevice) const
+{
+    const auto viewWidth = (juce::int64) std::llround ((double) noteArea.getWidth() * scale);
+    return ! strip.tiles.empty() && strip.scale == scale && scrollDevice >= strip.firstScroll
+        && scrollDevice + viewWidth <= strip.firstScroll + strip.width
+        && (scale == std::round (scale) || scrollDevice == strip.firstScroll);
 }
 
 bool PianoRollComponent::stripFits (double scale) const

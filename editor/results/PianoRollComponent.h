@@ -100,6 +100,7 @@ private:
     juce::Rectangle<float> keyColumn, rulerArea, noteArea;
     juce::RectangleList<int> contentClip, interiorClip, cornerClip, backgroundArea;
     juce::Rectangle<int> borderTop;
+    juce::RectangleList<int> scrolledArea, drawnOnWindowArea;
     int rows = 12;
     float rowHeight = 0.0f;
     juce::Path outline, border;
@@ -169,10 +170,8 @@ private:
     float playheadXOf (const View&, double scale) const;
     juce::Rectangle<int> playheadBand (float x) const;
     void repaintWhatMoved();
-    juce::RectangleList<int> scrolledArea() const;
     qx::WindowScroll scrollOnWindow (const View&, juce::int64 deviceDx);
     void drawNow (const View&, const juce::RectangleList<int>& areas);
-    juce::RectangleList<int> drawnOnWindowArea() const;
     bool drawOnWindow (const View&, juce::Rectangle<int> area);
     const PlayheadShading& playheadShadingAt (float x, double scale);
     void paintGrid (juce::Graphics&, double scroll, double width) const;
@@ -180,6 +179,7 @@ private:
     void paintLayers (juce::Graphics&, const View&, bool fromStrip);
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
     bool stripFits (double scale) const;
+    bool stripCovers (double scale, juce::int64 scrollDevice) const;
     void makeStrip (double scale, juce::int64 scrollDevice);
     void paintNotes (juce::Graphics&, double scroll, double areaWidth);
     const juce::Image& spriteFor (const NoteLook&, int pitch, int width, double phase, double radius);

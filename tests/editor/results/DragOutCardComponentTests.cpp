@@ -278,6 +278,24 @@ const juce::Rectangle<int> targetArea (1060, 300, 200, 200);
 /** Presses on the card, drags over the other program's window until it has been asked for a
     drop, and releases there; then waits for the target to have taken the drop (its line "done",
     or another one given). */
+/** A card of a song in its own window away from the drop target's, as the real drags use it. */
+struct CardOnScreen
+{
+    explicit CardOnScreen (const juce::File& song)
+    {
+        card.setMidiFile (song, "pianomorv");
+        window.root().setTopLeftPosition (1060, 620);
+        window.pump();
+    }
+
+    DragOutCardComponent card;
+    UiWindow window { card, 200, 74 };
+
+    // As in the editor, which holds the card: an event Xlib read while the framework waited on
+    // the server (the release, say) is handed on, not left until the next one comes.
+    const StrandedEventPump strandedEvents { card };
+};
+
 ::testing::AssertionResult dragCardInto (DragOutCardComponent& card, const DropTargetProcess& target, const char* landed = "done")
 {
     if (! target.started || ! runMessageLoopUntil ([&] { return target.hasLineStartingWith ("ready"); }, 10000))
@@ -343,15 +361,8 @@ TEST (DragOutCardComponent, RealDragDeliversTheExactPathToADropTargetInAnotherPr
 
     const DropTargetProcess target (files.file ("drop-target.log"), targetArea);
 
-    DragOutCardComponent card;
-    card.setMidiFile (song, "pianomorv");
-    UiWindow window (card, 200, 74);
-    window.root().setTopLeftPosition (1060, 620);
-    window.pump();
-
-    // As in the editor, which holds the card: an event Xlib read while the framework waited on
-    // the server (the release, say) is handed on, not left until the next one comes.
-    const StrandedEventPump strandedEvents (card);
+    CardOnScreen onScreen (song);
+    auto& card = onScreen.card;
 
     ASSERT_TRUE (dragCardInto (card, target));
 
@@ -378,15 +389,8 @@ TEST (DragOutCardComponent, RealDragsLandInATargetThatAnswersMoveAndTheJobKeepsI
     const auto song = files.song ("Evening take-piano.mid", { { 0.0, 1.0, 60 }, { 1.0, 1.0, 64 } });
     const auto original = song.loadFileAsString();
 
-    DragOutCardComponent card;
-    card.setMidiFile (song, "pianomorv");
-    UiWindow window (card, 200, 74);
-    window.root().setTopLeftPosition (1060, 620);
-    window.pump();
-
-    // As in the editor, which holds the card: an event Xlib read while the framework waited on
-    // the server (the release, say) is handed on, not left until the next one comes.
-    const StrandedEventPump strandedEvents (card);
+    CardOnScreen onScreen (song);
+    auto& card = onScreen.card;
 
     // Twice from the same window: the second drag offers what the first did.
     for (int drag = 1; drag <= 2; ++drag)
@@ -421,15 +425,8 @@ TEST (DragOutCardComponent, ADropThatIsNeverFinishedLeavesNoDragBehind)
     ResultFolder files;
     const auto song = files.song ("Late take-piano.mid", { { 0.0, 1.0, 60 } });
 
-    DragOutCardComponent card;
-    card.setMidiFile (song, "pianomorv");
-    UiWindow window (card, 200, 74);
-    window.root().setTopLeftPosition (1060, 620);
-    window.pump();
-
-    // As in the editor, which holds the card: an event Xlib read while the framework waited on
-    // the server (the release, say) is handed on, not left until the next one comes.
-    const StrandedEventPump strandedEvents (card);
+    CardOnScreen onScreen (song);
+    auto& card = onScreen.card;
 
     {
         const DropTargetProcess holding (files.file ("holding.log"), targetArea, "hold");
