@@ -45,6 +45,9 @@ public:
 
     void signOut();
 
+    /** True while a save or removal asked for here has not reached the store yet. */
+    bool isWritingStore() const { return storeWriter.getNumJobs() > 0; }
+
     /** The user text for a sign-in failure code (exact, case-sensitive match). */
     static juce::String loginErrorText (const juce::String& code);
 

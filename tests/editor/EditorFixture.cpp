@@ -128,6 +128,8 @@ void EditorFixture::sizeWindowToEditor()
 
 void EditorFixture::storeSignIn()
 {
+    // A sign-out's removal is written off the message thread: it must not land after this save.
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! processor->auth.isWritingStore(); }, 10000));
     ASSERT_TRUE (qx::saveToken (appId, hub->demoToken()));
 }
 

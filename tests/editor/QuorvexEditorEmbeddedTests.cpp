@@ -78,7 +78,8 @@ TEST_F (EmbeddedEditorTest, TypingInAForeignHostsWindowReachesTheSignInFields)
 
             auto& email = ui().login.emailField;
             auto& password = ui().login.passwordField;
-            ASSERT_TRUE (isVisibleInTree (email));
+            // The last case's sign-out reaches the keyring first, then the window reads it.
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return isVisibleInTree (email); }, 10000));
 
             host.click (email);
             host.type (FakeHub::demoEmail);

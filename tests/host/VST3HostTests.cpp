@@ -76,9 +76,14 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
     return qx::test::runMessageLoopUntil (condition, timeoutMs);
 }
 
-bool logSays (const juce::String& text, int timeoutMs = 10000)
+/** The log from a byte offset on: what this test's plug-in wrote, where an earlier test of the
+    same process wrote before it. */
+juce::String logFrom (juce::int64 start)
 {
-    return pumpUntil ([&] { return logFile().loadFileAsString().contains (text); }, timeoutMs);
+    juce::MemoryBlock bytes;
+    logFile().loadFileAsData (bytes);
+    const auto from = start <= (juce::int64) bytes.getSize() ? (size_t) start : 0;
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + from, (int) (bytes.getSize() - from));
 }
 
 /** The fake-hub program on a free loopback port, which the bundle is pointed at. */
@@ -254,17 +259,32 @@ struct VST3HostEditor : ::testing::Test
         ASSERT_TRUE (service->url.isNotEmpty()) << "the stand-in service did not start";
         configFile().getParentDirectory().createDirectory();
         configFile().replaceWithText (R"({"onboardingSeen":true,"termsAccepted":true})");
+        logStart = logFile().getSize();
     }
 
     void TearDown() override { configFile().deleteFile(); }
 
-    /** Signs in with the demo account through the sign-in form, clicking at the form's place
-        times the window's scale, unless the keyring still holds an earlier run's sign-in,
-        which the window restores as it opens (before it asks for the app version). */
-    static void signInIfNeeded (qx::test::HostedEditor& hosted, int scale)
+    /** Waits until this test's part of the log holds the text. */
+    bool says (const juce::String& text, int timeoutMs = 10000) const
     {
-        ASSERT_TRUE (logSays ("api: version check")) << logFile().loadFileAsString();
-        if (logFile().loadFileAsString().contains ("auth: session restored"))
+        return pumpUntil ([&] { return logFrom (logStart).contains (text); }, timeoutMs);
+    }
+
+    /** Signs in with the demo account through the sign-in form, clicking at the form's place
+        times the window's scale, unless the keyring still holds an earlier run's sign-in, which
+        the window restores as it opens. The keyring is read off the message thread, so either
+        comes after the window has shown its start-up cover for as long as the read takes. */
+    void signInIfNeeded (qx::test::HostedEditor& hosted, int scale) const
+    {
+        // The e-mail field's fill differs from the background above it; the cover is one colour.
+        const auto formShown = [&]
+        {
+            const auto shot = hosted.snapshot();
+            return ! shot.isNull() && shot.getPixelAt (120 * scale, emailField.y * scale) != shot.getPixelAt (120 * scale, (emailField.y - 28) * scale);
+        };
+        ASSERT_TRUE (pumpUntil ([&] { return logFrom (logStart).contains ("auth: session restored") || formShown(); }))
+            << logFrom (logStart);
+        if (logFrom (logStart).contains ("auth: session restored"))
             return;
 
         hosted.click (emailField * scale);
@@ -272,10 +292,11 @@ struct VST3HostEditor : ::testing::Test
         hosted.click (passwordField * scale);
         hosted.type ("demo-password");
         hosted.click (signInButton * scale);
-        ASSERT_TRUE (logSays ("auth: login ok")) << logFile().loadFileAsString();
+        ASSERT_TRUE (says ("auth: login ok")) << logFrom (logStart);
     }
 
     std::unique_ptr<StandInService> service;
+    juce::int64 logStart = 0;
 };
 } // namespace
 
@@ -306,7 +327,7 @@ TEST_F (VST3HostEditor, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
         hosted.click (captureTab);
         ASSERT_TRUE (pumpUntil ([&] {
             hosted.click (armButton);
-            return logSays ("capture: armed", 500);
+            return says ("capture: armed", 500);
         }, 8000)) << logFile().loadFileAsString();
 
         // The host plays a known signal, the same on both channels, then stops.
@@ -331,7 +352,7 @@ TEST_F (VST3HostEditor, CapturesTheHostTrackArmedThroughTheEditorIntoAWav)
         juce::AudioBuffer<float> silence (2, blockSize);
         silence.clear();
         instance->processBlock (silence, midi);
-        ASSERT_TRUE (logSays ("capture: finished")) << logFile().loadFileAsString();
+        ASSERT_TRUE (says ("capture: finished")) << logFrom (logStart);
 
         // The take: mono 16-bit at the host's rate, holding exactly the samples the host played.
         const auto captures = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -381,7 +402,7 @@ TEST_F (VST3HostEditor, AtAContentScaleOfTwoTheEditorOpensAtTwiceItsSizeDrawnAtT
         // Drawn at that resolution, not drawn at 1x and blown up: a blown-up picture is made of
         // 2 x 2 blocks of one colour, while text and edges drawn at 2x are not.
         // The signed-in window, once it has settled.
-        ASSERT_TRUE (logSays ("GET /api/user-find-one"));
+        ASSERT_TRUE (says ("GET /api/user-find-one"));
         juce::Image shot;
         ASSERT_TRUE (pumpUntil ([&] {
             auto next = hosted.snapshot();

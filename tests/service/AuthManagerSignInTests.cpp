@@ -367,6 +367,9 @@ TEST_F (AuthManagerTest, SignInSurvivesARestartOfTheProcess)
     auth->login (FakeHub::demoEmail, FakeHub::demoPassword, recordInto (outcome));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0 && outcome->ok; }));
 
+    // The store is written off the message thread, as a closing manager waits for it to be.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! auth->isWritingStore(); }));
+
     // Another process, as the next start of the program would be, finds the same token.
     juce::ChildProcess next;
     ASSERT_TRUE (next.start (juce::StringArray { QX_TOKEN_STORE_PROBE, appId, "load" }));

@@ -125,6 +125,12 @@ click() {
     xdotool mousemove $((origin_x + $1 * scale)) $((origin_y + $2 * scale)) click 1
 }
 
+# The keyring is read off the message thread: until it answers, a one-colour cover takes the
+# clicks. The form is there once the e-mail field's fill differs from the background above it.
+pixel() { convert "$home/form.png" -format "%[pixel:p{$(((4 + $1) * scale)),$(((30 + $2) * scale))}]" info: 2>/dev/null; }
+form_shown() { import -window "$window" "$home/form.png" 2>/dev/null && [ "$(pixel 120 298)" != "$(pixel 120 270)" ]; }
+wait_until 10 form_shown || fail "the sign-in form never showed"
+
 # Sign in with e-mail and password; keys go to the window under the pointer.
 click 280 298
 xdotool type --delay 10 "demo@orvanel.example"
