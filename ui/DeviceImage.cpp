@@ -27,9 +27,10 @@ void drawAtDevicePixels (juce::Graphics& g, const juce::Image& image, juce::Poin
 {
     // The renderer also walks every row of the drawn part for each rectangle of the clip: for a
     // clip of rectangles far apart (a playhead and a strip at the other end) the clip's bounds
-    // are mostly nothing. Each run of columns the clip reaches is drawn by itself.
+    // are mostly nothing. Each run of columns the clip reaches is drawn by itself, looked for
+    // only where the image lies.
     constexpr int step = 8;
-    const auto bounds = g.getClipBounds();
+    const auto bounds = g.getClipBounds().getIntersection (((image.getBounds() + deviceOrigin).toFloat() / scale).getSmallestIntegerContainer());
     auto runStart = bounds.getX();
     auto inRun = false;
 

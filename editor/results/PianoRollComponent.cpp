@@ -840,7 +840,7 @@ void PianoRollComponent::paintOverChildren (juce::Graphics& g)
 
 void PianoRollComponent::paintNoteArea (juce::Graphics& g, double scale, juce::int64 scrollDevice, bool fromStrip)
 {
-    if (noteArea.isEmpty())
+    if (noteArea.isEmpty() || ! g.clipRegionIntersects (noteArea.getSmallestIntegerContainer()))
         return;
 
     if (! fromStrip || ! stripFits (scale))
@@ -969,6 +969,9 @@ void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll, double wid
 
 void PianoRollComponent::paintRuler (juce::Graphics& g, double scroll) const
 {
+    if (! g.clipRegionIntersects (rulerArea.getSmallestIntegerContainer()))
+        return;
+
     g.setColour (darkField);
     g.fillRect (rulerArea);
     g.setColour (Palette::hairlineFaint);
@@ -992,9 +995,12 @@ void PianoRollComponent::paintRuler (juce::Graphics& g, double scroll) const
 
         g.setColour (secondLine);
         g.fillRect (x, rulerArea.getBottom() - 4.0f, 1.0f, 4.0f);
+
+        const auto label = juce::Rectangle<float> (x + 3.0f, rulerArea.getY(), 34.0f, rulerArea.getHeight());
+        if (! g.clipRegionIntersects (label.getSmallestIntegerContainer()))
+            continue;
         g.setColour (Palette::textMuted);
-        g.drawText (formatSeconds ((double) t), juce::Rectangle<float> (x + 3.0f, rulerArea.getY(), 34.0f, rulerArea.getHeight()),
-                    juce::Justification::centredLeft, false);
+        g.drawText (formatSeconds ((double) t), label, juce::Justification::centredLeft, false);
     }
 }
 
@@ -1132,6 +1138,10 @@ const juce::Image& PianoRollComponent::spriteFor (const NoteLook& look, int pitc
 
 void PianoRollComponent::paintKeyColumn (juce::Graphics& g) const
 {
+    // A tick's repaints lie mostly elsewhere, and laying out the labels' text is not free.
+    if (! g.clipRegionIntersects (keyColumn.getSmallestIntegerContainer()))
+        return;
+
     g.setColour (darkField);
     g.fillRect (keyColumn);
 
