@@ -336,6 +336,7 @@ void PianoRollComponent::repaintWhatMoved()
         const auto trail = playheadTrail;
         playheadTrail.clear();
         drawNow (view, trail);
+        windowPixels.flush();
     }
 
     shown = now;

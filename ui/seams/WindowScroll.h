@@ -23,7 +23,8 @@ enum class WindowScroll
     Every repaint pending on the window is drawn first, as the component shows it before the
     move; then the pixels move by deviceDx (device pixels, right when positive) and
     repaintNewlyShown is called, which makes the component show its new place and repaints what
-    the move cannot bring (what comes into view, what does not move with it); what could not be
+    the move cannot bring (what comes into view, what does not move with it), or puts it with
+    WindowPixels, whose pixels then go to the window system with the move; what could not be
     moved (covered by another window, off the screen, awaiting an exposure) is repainted too, and
     the window drawn at once. Nothing moves where another component of the window lies over the
     area, where the component or an ancestor is transformed, where deviceScale (device pixels
@@ -45,12 +46,17 @@ public:
         ARGB) at deviceArea, in device pixels of the component (its local area times
         deviceScale). Nothing is put, and false returned, under the conditions where
         scrollWindowArea moves nothing, or where the window's pixels are not 8-bit red, green
-        and blue: the caller repaints. */
+        and blue: the caller repaints. What is put waits, with the window system's other
+        requests, for the next flush or scrollWindowArea's move, which sends them together. */
     bool put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale);
+
+    /** Sends what has been put to the window system. */
+    void flush();
 
 private:
     struct Memory;
     std::unique_ptr<Memory> memory;
+    bool unsent = false;
 
     JUCE_DECLARE_NON_COPYABLE (WindowPixels)
 };

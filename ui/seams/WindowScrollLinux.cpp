@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 
 namespace qx
 {
@@ -206,6 +207,14 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
                        from + deviceDx, device.getY());
         }
         XFreeGC (display, gc);
+    }
+
+    // Pixels put in place of repaints follow the move to the server in the same write: each
+    // write wakes the server.
+    repaintNewlyShown();
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
 
         // The server's word on what it could not copy comes before the answer to this.
         XSync (display, False);
@@ -218,8 +227,6 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
 
     // The server has read the image drawn before the move by now.
     windowSystem->processPendingPaintsForWindow (window);
-
-    repaintNewlyShown();
 
     const auto inComponent = [&] (juce::Rectangle<int> r)
     {
@@ -333,6 +340,18 @@ struct WindowPixels::Memory
 WindowPixels::WindowPixels() = default;
 WindowPixels::~WindowPixels() = default;
 
+void WindowPixels::flush()
+{
+    if (! std::exchange (unsent, false))
+        return;
+
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XFlush (windowSystem->getDisplay());
+    }
+}
+
 bool WindowPixels::put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale)
 {
     if (deviceArea.isEmpty() || ! image.isValid() || image.getFormat() != juce::Image::ARGB
@@ -399,7 +418,7 @@ bool WindowPixels::put (juce::Component& component, juce::Rectangle<int> deviceA
     }
 
     XFreeGC (display, gc);
-    XFlush (display);
+    unsent = true;
     return true;
 }
 

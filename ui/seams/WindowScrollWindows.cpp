@@ -21,4 +21,8 @@ bool WindowPixels::put (juce::Component&, juce::Rectangle<int>, const juce::Imag
     return false;
 }
 
+void WindowPixels::flush()
+{
+}
+
 } // namespace qx
