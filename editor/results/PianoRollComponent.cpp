@@ -440,82 +440,83 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
 
     const auto s = (int) scale;
     const auto noteLeft = (int) std::llround (noteArea.getX() * scale), noteTop = (int) std::llround (noteArea.getY() * scale);
-
     const auto device = area * s;
-    if (! composed.isValid() || composed.getWidth() < device.getWidth() || composed.getHeight() < device.getHeight())
-        composed = juce::Image (juce::Image::ARGB, juce::jmax (device.getWidth(), composed.isValid() ? composed.getWidth() : 0),
-                                juce::jmax (device.getHeight(), composed.isValid() ? composed.getHeight() : 0), false,
-                                juce::SoftwareImageType());
+    const auto* shading = view.showPlayhead ? &playheadShadingAt (playheadXOf (view, scale), scale) : nullptr;
 
-    const juce::Image::BitmapData out (composed, 0, 0, device.getWidth(), device.getHeight(), juce::Image::BitmapData::writeOnly);
-    const auto row = [&] (int y) { return reinterpret_cast<juce::uint32*> (out.getLinePointer (y)); };
+    // Made straight into the memory the window system reads, a row at a time while it is at hand.
+    const auto canvas = windowPixels.begin (*this, device, (float) scale);
+    if (! canvas.has_value())
+        return false;
 
-    // The notes' picture, tile by tile.
+    // The notes' picture, in the parts of the tiles the columns lie in.
     const auto first = (int) (scrollDevice - strip.firstScroll) + device.getX() - noteLeft;
+    pictureParts.clear();
     for (int i = 0, left = 0; i < (int) strip.tiles.size(); left += strip.tiles[(size_t) i++].getWidth())
     {
-        const auto& tile = strip.tiles[(size_t) i];
-        const auto part = juce::Range<int> (first, first + device.getWidth()).getIntersectionWith ({ left, left + tile.getWidth() });
+        const auto part = juce::Range<int> (first, first + device.getWidth()).getIntersectionWith ({ left, left + strip.tiles[(size_t) i].getWidth() });
         if (part.isEmpty())
             continue;
 
-        // The rows lie a tile's width apart and are seldom in the cache: each is asked for well
-        // before it is read, so that many arrive at once rather than one after another.
-        const juce::Image::BitmapData in (tile, juce::Image::BitmapData::readOnly);
-        const auto rowBytes = part.getLength() * in.pixelStride;
-        constexpr int ahead = 64;
-        for (int y = 0; y < device.getHeight(); ++y)
-        {
-            const auto* from = in.getPixelPointer (part.getStart() - left, device.getY() - noteTop + y);
-            if (y + ahead < device.getHeight())
-                for (int b = 0; b < rowBytes + 63; b += 64)
-                    prefetch (from + ahead * in.lineStride + juce::jmin (b, rowBytes - 1));
-            auto* to = row (y) + (part.getStart() - first);
-            for (int x = 0; x < part.getLength(); ++x, from += in.pixelStride)
-                to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
-        }
+        // The tiles are the program's own memory: their pixels stay where the data says.
+        const juce::Image::BitmapData in (strip.tiles[(size_t) i], juce::Image::BitmapData::readOnly);
+        pictureParts.push_back ({ in.getPixelPointer (part.getStart() - left, 0), in.lineStride, in.pixelStride, part.getLength(),
+                                  part.getStart() - first });
     }
 
-    const auto blendArea = [&] (int fromX, int toX, int fromY, int toY, const Blend& b)
-    {
-        for (int y = juce::jmax (fromY, 0); y < juce::jmin (toY, device.getHeight()); ++y)
-            for (auto* p = row (y) + juce::jmax (fromX, 0), *end = row (y) + juce::jmin (toX, device.getWidth()); p < end; ++p)
-                *p = 0xff000000u | (blendChannel ((*p >> 16) & 0xff, b.add[0], b.keep) << 16)
-                   | (blendChannel ((*p >> 8) & 0xff, b.add[1], b.keep) << 8) | blendChannel (*p & 0xff, b.add[2], b.keep);
-    };
-
-    // The playhead over them.
-    if (view.showPlayhead)
-    {
-        const auto& shading = playheadShadingAt (playheadXOf (view, scale), scale);
-        const auto from = juce::jmax (0, device.getX() - shading.left);
-        const auto to = juce::jmin ((int) shading.columns.size(), device.getRight() - shading.left);
-        const auto offset = shading.left - device.getX(); // of a shading column in the row
-        for (int y = 0; y < device.getHeight() && from < to; ++y)
-        {
-            auto* p = row (y);
-            for (int c = from; c < to; ++c)
-            {
-                if (shading.untouched[(size_t) c])
-                    continue;
-                const auto& lut = shading.columns[(size_t) c];
-                const auto v = p[c + offset];
-                p[c + offset] = 0xff000000u | ((juce::uint32) lut[0][(v >> 16) & 0xff] << 16)
-                              | ((juce::uint32) lut[1][(v >> 8) & 0xff] << 8) | lut[2][v & 0xff];
-            }
-        }
-    }
-
-    // The border's straight side and bottom, last, as paintOverChildren fills them.
+    // The playhead's columns, the border's side and its bottom rows, as paintOverChildren fills them.
+    const auto shadeFrom = shading != nullptr ? juce::jmax (0, device.getX() - shading->left) : 0;
+    const auto shadeTo = shading != nullptr ? juce::jmin ((int) shading->columns.size(), device.getRight() - shading->left) : 0;
+    const auto shadeOffset = shading != nullptr ? shading->left - device.getX() : 0; // of a shading column in the row
     static const auto borderBlend = measureFill (1, [] (juce::Graphics& g)
     {
         g.setColour (borderColour);
         g.fillRect (0, 0, 1, 2);
     })[0];
-    blendArea ((w - 1) * s - device.getX(), w * s - device.getX(), 0, (h - 1) * s - device.getY(), borderBlend);
-    blendArea (0, device.getWidth(), (h - 1) * s - device.getY(), h * s - device.getY(), borderBlend);
+    const auto sideFrom = juce::jmax (0, (w - 1) * s - device.getX()), sideTo = juce::jmin (device.getWidth(), w * s - device.getX());
+    const auto bottomFrom = (h - 1) * s - device.getY();
+    const auto blend = [] (juce::uint32* p, juce::uint32* end, const Blend& b)
+    {
+        for (; p < end; ++p)
+            *p = 0xff000000u | (blendChannel ((*p >> 16) & 0xff, b.add[0], b.keep) << 16)
+               | (blendChannel ((*p >> 8) & 0xff, b.add[1], b.keep) << 8) | blendChannel (*p & 0xff, b.add[2], b.keep);
+    };
 
-    return windowPixels.put (*this, device, composed, (float) scale);
+    constexpr int ahead = 64; // rows: each lies a tile's width on, seldom in the cache, so it is asked for early
+    for (int y = 0; y < device.getHeight(); ++y)
+    {
+        auto* row = canvas->pixels + (size_t) y * (size_t) canvas->stride;
+
+        for (const auto& part : pictureParts)
+        {
+            const auto* from = part.pixels + (size_t) (device.getY() - noteTop + y) * (size_t) part.lineStride;
+            if (y + ahead < device.getHeight())
+            {
+                const auto rowBytes = part.length * part.pixelStride;
+                for (int b = 0; b < rowBytes + 63; b += 64)
+                    prefetch (from + ahead * part.lineStride + juce::jmin (b, rowBytes - 1));
+            }
+            auto* to = row + part.to;
+            for (int x = 0; x < part.length; ++x, from += part.pixelStride)
+                to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
+        }
+
+        for (int c = shadeFrom; c < shadeTo; ++c)
+        {
+            if (shading->untouched[(size_t) c])
+                continue;
+            const auto& lut = shading->columns[(size_t) c];
+            auto& p = row[c + shadeOffset];
+            p = 0xff000000u | ((juce::uint32) lut[0][(p >> 16) & 0xff] << 16) | ((juce::uint32) lut[1][(p >> 8) & 0xff] << 8) | lut[2][p & 0xff];
+        }
+
+        if (y >= bottomFrom)
+            blend (row, row + device.getWidth(), borderBlend);
+        else if (sideFrom < sideTo)
+            blend (row + sideFrom, row + sideTo, borderBlend);
+    }
+
+    windowPixels.commit();
+    return true;
 }
 
 const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt (float x, double scale)

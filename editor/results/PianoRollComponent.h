@@ -155,7 +155,13 @@ private:
         std::vector<bool> untouched;
     };
     PlayheadShading playheadShading;
-    juce::Image composed; // pixels made for the window, reused
+    struct PicturePart
+    {
+        const juce::uint8* pixels; // a tile of the strip, from the part's first column
+        int lineStride, pixelStride;
+        int length, to; // columns, and where they go in a row put on the window
+    };
+    std::vector<PicturePart> pictureParts; // of a column put on the window, reused
     qx::WindowPixels windowPixels;
 
     // The window last asked whether it is minimised, when, and its answer.

@@ -2,8 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qx
 {
@@ -42,13 +44,40 @@ public:
     WindowPixels();
     ~WindowPixels();
 
-    /** Puts the image's top left deviceArea.getWidth() × deviceArea.getHeight() pixels (opaque
-        ARGB) at deviceArea, in device pixels of the component (its local area times
-        deviceScale). Nothing is put, and false returned, under the conditions where
+    /** Where the caller writes the pixels of one put: opaque native ARGB words (0xffRRGGBB),
+        a row `stride` words after the one before. */
+    struct Canvas
+    {
+        juce::uint32* pixels = nullptr;
+        int stride = 0;
+    };
+
+    /** Memory for deviceArea.getWidth() × deviceArea.getHeight() pixels to be put at deviceArea,
+        in device pixels of the component (its local area times deviceScale), written there and
+        then sent with commit(). Nothing, and so nothing put, under the conditions where
         scrollWindowArea moves nothing, or where the window's pixels are not 8-bit red, green
-        and blue: the caller repaints. What is put waits, with the window system's other
+        and blue: the caller repaints. What is committed waits, with the window system's other
         requests, for the next flush or scrollWindowArea's move, which sends them together. */
-    bool put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale);
+    std::optional<Canvas> begin (juce::Component& component, juce::Rectangle<int> deviceArea, float deviceScale);
+    void commit();
+
+    /** Puts the image's top left pixels (opaque ARGB) at deviceArea, as begin and commit do. */
+    bool put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale)
+    {
+        if (! image.isValid() || image.getFormat() != juce::Image::ARGB || image.getWidth() < deviceArea.getWidth()
+            || image.getHeight() < deviceArea.getHeight())
+            return false;
+
+        const auto canvas = begin (component, deviceArea, deviceScale);
+        if (! canvas.has_value())
+            return false;
+
+        const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < deviceArea.getHeight(); ++y)
+            std::memcpy (canvas->pixels + (size_t) y * (size_t) canvas->stride, from.getLinePointer (y), (size_t) deviceArea.getWidth() * 4);
+        commit();
+        return true;
+    }
 
     /** Sends what has been put to the window system. */
     void flush();

@@ -247,7 +247,7 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
 
 /** Shared memory segments the server reads pixels from, used in turn: a segment is written again
     only once the server has handled the request that read it. Where the server shares no
-    memory, the pixels go through the connection. */
+    memory, the pixels go through the connection from memory of this program's own. */
 struct WindowPixels::Memory
 {
     struct Segment
@@ -257,10 +257,23 @@ struct WindowPixels::Memory
         unsigned long readBy = 0; // the request that reads it
     };
 
+    /** A put begun and not yet sent. */
+    struct Pending
+    {
+        ::Window window = 0;
+        juce::Point<int> at;
+        int width = 0, height = 0;
+        Segment* segment = nullptr; // or the pixels are in `own`
+    };
+
     ::Display* display = nullptr;
     int depth = 0;
+    bool shared = false;
     std::array<Segment, 2> segments;
     size_t next = 0;
+    juce::HeapBlock<juce::uint32> own;
+    size_t ownSize = 0;
+    std::optional<Pending> pending;
 
     ~Memory()
     {
@@ -340,6 +353,107 @@ struct WindowPixels::Memory
 WindowPixels::WindowPixels() = default;
 WindowPixels::~WindowPixels() = default;
 
+std::optional<WindowPixels::Canvas> WindowPixels::begin (juce::Component& component, juce::Rectangle<int> deviceArea, float deviceScale)
+{
+    if (memory != nullptr)
+        memory->pending.reset();
+
+    if (deviceArea.isEmpty())
+        return {};
+
+    const auto local = (deviceArea.toFloat() / deviceScale).getSmallestIntegerContainer();
+    const auto target = targetFor (component, local, deviceScale);
+    if (! target.has_value())
+        return {};
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* display = target->display;
+    const auto depth = argbWordDepth (display, target->window);
+    if (depth == 0)
+        return {};
+
+    // An ARGB pixel is a native 32-bit word 0xAARRGGBB; the server ignores the top byte of a
+    // 24-bit window and an opaque pixel is the same premultiplied on a 32-bit one.
+    if (memory == nullptr || memory->display != display || memory->depth != depth)
+    {
+        memory = std::make_unique<Memory>();
+        memory->display = display;
+        memory->depth = depth;
+        memory->shared = target->windowSystem->canUseARGBImages(); // the framework's word that the server shares memory
+    }
+
+    Memory::Pending put;
+    put.window = target->window;
+    put.at = target->peer->getComponent().getLocalPoint (&component, juce::Point<int>()) * target->scale + deviceArea.getPosition();
+    put.width = deviceArea.getWidth();
+    put.height = deviceArea.getHeight();
+    put.segment = memory->shared ? memory->segmentFor (put.width, put.height) : nullptr;
+
+    Canvas canvas;
+    if (put.segment != nullptr)
+    {
+        canvas.pixels = reinterpret_cast<juce::uint32*> (put.segment->image->data);
+        canvas.stride = put.segment->image->bytes_per_line / 4;
+    }
+    else
+    {
+        const auto size = (size_t) put.width * (size_t) put.height;
+        if (memory->ownSize < size)
+        {
+            memory->own.malloc (size);
+            memory->ownSize = size;
+        }
+        canvas.pixels = memory->own.get();
+        canvas.stride = put.width;
+    }
+
+    memory->pending = put;
+    return canvas;
+}
+
+void WindowPixels::commit()
+{
+    if (memory == nullptr || ! memory->pending.has_value())
+        return;
+
+    const auto put = *memory->pending;
+    memory->pending.reset();
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* display = memory->display;
+    auto* gc = XCreateGC (display, put.window, 0, nullptr);
+
+    if (put.segment != nullptr)
+    {
+        put.segment->readBy = NextRequest (display);
+        juce::X11Symbols::getInstance()->xShmPutImage (display, put.window, gc, put.segment->image, 0, 0, put.at.x, put.at.y,
+                                                       (unsigned int) put.width, (unsigned int) put.height, False);
+    }
+    else
+    {
+        XImage picture {};
+        picture.width = put.width;
+        picture.height = put.height;
+        picture.format = ZPixmap;
+        picture.data = reinterpret_cast<char*> (memory->own.get());
+        picture.byte_order = juce::ByteOrder::isBigEndian() ? MSBFirst : LSBFirst;
+        picture.bitmap_unit = 32;
+        picture.bitmap_bit_order = picture.byte_order;
+        picture.bitmap_pad = 32;
+        picture.depth = memory->depth;
+        picture.bytes_per_line = put.width * 4;
+        picture.bits_per_pixel = 32;
+        picture.red_mask = 0xff0000;
+        picture.green_mask = 0xff00;
+        picture.blue_mask = 0xff;
+        if (XInitImage (&picture) != 0)
+            XPutImage (display, put.window, gc, &picture, 0, 0, put.at.x, put.at.y, (unsigned int) put.width, (unsigned int) put.height);
+    }
+
+    XFreeGC (display, gc);
+    unsent = true;
+}
+
 void WindowPixels::flush()
 {
     if (! std::exchange (unsent, false))
@@ -350,76 +464,6 @@ void WindowPixels::flush()
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
         XFlush (windowSystem->getDisplay());
     }
-}
-
-bool WindowPixels::put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale)
-{
-    if (deviceArea.isEmpty() || ! image.isValid() || image.getFormat() != juce::Image::ARGB
-        || image.getWidth() < deviceArea.getWidth() || image.getHeight() < deviceArea.getHeight())
-        return false;
-
-    const auto local = (deviceArea.toFloat() / deviceScale).getSmallestIntegerContainer();
-    const auto target = targetFor (component, local, deviceScale);
-    if (! target.has_value())
-        return false;
-
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    auto* display = target->display;
-    const auto depth = argbWordDepth (display, target->window);
-    if (depth == 0)
-        return false;
-
-    const auto at = target->peer->getComponent().getLocalPoint (&component, juce::Point<int>()) * target->scale + deviceArea.getPosition();
-    const auto width = deviceArea.getWidth(), height = deviceArea.getHeight();
-    const juce::Image::BitmapData pixels (image, 0, 0, width, height);
-    auto* gc = XCreateGC (display, target->window, 0, nullptr);
-
-    // An ARGB pixel is a native 32-bit word 0xAARRGGBB; the server ignores the top byte of a
-    // 24-bit window and an opaque pixel is the same premultiplied on a 32-bit one.
-    if (memory == nullptr || memory->display != display || memory->depth != depth)
-    {
-        memory.reset();
-        if (target->windowSystem->canUseARGBImages()) // the framework's word that the server shares memory
-        {
-            memory = std::make_unique<Memory>();
-            memory->display = display;
-            memory->depth = depth;
-        }
-    }
-
-    if (auto* segment = memory != nullptr ? memory->segmentFor (width, height) : nullptr)
-    {
-        for (int y = 0; y < height; ++y)
-            std::memcpy (segment->image->data + y * segment->image->bytes_per_line, pixels.getLinePointer (y), (size_t) width * 4);
-
-        segment->readBy = NextRequest (display);
-        juce::X11Symbols::getInstance()->xShmPutImage (display, target->window, gc, segment->image, 0, 0, at.x, at.y,
-                                                       (unsigned int) width, (unsigned int) height, False);
-    }
-    else
-    {
-        XImage picture {};
-        picture.width = width;
-        picture.height = height;
-        picture.format = ZPixmap;
-        picture.data = reinterpret_cast<char*> (pixels.data);
-        picture.byte_order = juce::ByteOrder::isBigEndian() ? MSBFirst : LSBFirst;
-        picture.bitmap_unit = 32;
-        picture.bitmap_bit_order = picture.byte_order;
-        picture.bitmap_pad = 32;
-        picture.depth = depth;
-        picture.bytes_per_line = pixels.lineStride;
-        picture.bits_per_pixel = 32;
-        picture.red_mask = 0xff0000;
-        picture.green_mask = 0xff00;
-        picture.blue_mask = 0xff;
-        if (XInitImage (&picture) != 0)
-            XPutImage (display, target->window, gc, &picture, 0, 0, at.x, at.y, (unsigned int) width, (unsigned int) height);
-    }
-
-    XFreeGC (display, gc);
-    unsent = true;
-    return true;
 }
 
 } // namespace qx

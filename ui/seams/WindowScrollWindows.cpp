@@ -16,9 +16,13 @@ struct WindowPixels::Memory
 WindowPixels::WindowPixels() = default;
 WindowPixels::~WindowPixels() = default;
 
-bool WindowPixels::put (juce::Component&, juce::Rectangle<int>, const juce::Image&, float)
+std::optional<WindowPixels::Canvas> WindowPixels::begin (juce::Component&, juce::Rectangle<int>, float)
 {
-    return false;
+    return {};
+}
+
+void WindowPixels::commit()
+{
 }
 
 void WindowPixels::flush()
