@@ -174,6 +174,7 @@ PianoRollComponent::~PianoRollComponent()
 void PianoRollComponent::loadMidiFile (const juce::File& file)
 {
     notes.clear();
+    trackRuns.clear();
     trackCount = 0;
 
     juce::MidiFile midi;
@@ -189,6 +190,7 @@ void PianoRollComponent::loadMidiFile (const juce::File& file)
             sequence.updateMatchedPairs();
 
             bool yielded = false;
+            TrackRun run { notes.size(), notes.size(), 0.0 };
 
             for (auto note : extractNotes (sequence))
             {
@@ -201,11 +203,16 @@ void PianoRollComponent::loadMidiFile (const juce::File& file)
                 note.lengthSeconds = juce::jmax (0.0, *end - *start);
                 note.track = trackCount;
                 notes.push_back (note);
+                run.longestSeconds = juce::jmax (run.longestSeconds, note.lengthSeconds);
                 yielded = true;
             }
 
             if (yielded)
+            {
+                run.end = notes.size();
+                trackRuns.push_back (run);
                 ++trackCount;
+            }
         }
     }
 
@@ -1035,60 +1042,68 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, double scroll, double ar
     // Pictures are drawn at the opacity of the last colour set; the notes are drawn at full.
     g.setOpacity (1.0f);
 
-    for (size_t i = 0; i < notes.size(); ++i)
+    // Each track's notes from the first that can reach the window, in the order they are kept.
+    for (const auto& run : trackRuns)
     {
-        const auto& n = notes[i];
-        if (n.startSeconds > to || n.startSeconds + n.lengthSeconds < from)
-            continue;
+        const auto firstReaching = std::lower_bound (notes.begin() + (std::ptrdiff_t) run.begin, notes.begin() + (std::ptrdiff_t) run.end,
+                                                     from - run.longestSeconds,
+                                                     [] (const Note& n, double t) { return n.startSeconds < t; });
 
-        // Device pixels from the left of the note area. A note is never cut to the view: it is
-        // drawn in pieces placed from its own start, and only the pieces the clip reaches are
-        // drawn, so no coordinate handed on grows with the length of the song and a note looks
-        // the same wherever the view's edge falls on it.
-        const auto start = std::round (n.startSeconds * pixelsPerSecond * scale) - scrollDevice;
-        const auto length = juce::jmax (std::round (n.lengthSeconds * pixelsPerSecond * scale), std::round (2.0 * scale));
-        if (start + length + margin <= clipLeft || start - margin >= clipRight)
-            continue;
-
-        const auto y = (double) (noteArea.getBottom() - (float) (n.pitch - minPitch + 2) * rowHeight) * scale;
-        const auto top = (int) std::floor (y) - 1;
-        if (top + h * scale + margin + 2 <= clip.getY() || top >= clip.getBottom())
-            continue;
-
-        const auto radius = juce::jmin (3.0, length / scale / 2, (double) h / 2);
-        const auto width = (int) length;
-        const auto& sprite = spriteFor (looks[i], n.pitch, width <= spriteSpan ? width : 0, y - top, radius);
-
-        const auto blit = [&] (const juce::Image& image, double dx)
+        for (auto i = (size_t) (firstReaching - notes.begin()); i < run.end && notes[i].startSeconds <= to; ++i)
         {
-            const auto x = originX + (int) dx;
-            if (scale == 1.0)
-                g.drawImageAt (image, x, top);
-            else
-                g.drawImageTransformed (image, juce::AffineTransform::translation ((float) x, (float) top).scaled ((float) (1.0 / scale)));
-        };
+            const auto& n = notes[i];
+            if (n.startSeconds + n.lengthSeconds < from)
+                continue;
 
-        if (width <= spriteSpan)
-        {
-            blit (sprite, start - margin);
-            continue;
+            // Device pixels from the left of the note area. A note is never cut to the view: it is
+            // drawn in pieces placed from its own start, and only the pieces the clip reaches are
+            // drawn, so no coordinate handed on grows with the length of the song and a note looks
+            // the same wherever the view's edge falls on it.
+            const auto start = std::round (n.startSeconds * pixelsPerSecond * scale) - scrollDevice;
+            const auto length = juce::jmax (std::round (n.lengthSeconds * pixelsPerSecond * scale), std::round (2.0 * scale));
+            if (start + length + margin <= clipLeft || start - margin >= clipRight)
+                continue;
+
+            const auto y = (double) (noteArea.getBottom() - (float) (n.pitch - minPitch + 2) * rowHeight) * scale;
+            const auto top = (int) std::floor (y) - 1;
+            if (top + h * scale + margin + 2 <= clip.getY() || top >= clip.getBottom())
+                continue;
+
+            const auto radius = juce::jmin (3.0, length / scale / 2, (double) h / 2);
+            const auto width = (int) length;
+            const auto& sprite = spriteFor (looks[i], n.pitch, width <= spriteSpan ? width : 0, y - top, radius);
+
+            const auto blit = [&] (const juce::Image& image, double dx)
+            {
+                const auto x = originX + (int) dx;
+                if (scale == 1.0)
+                    g.drawImageAt (image, x, top);
+                else
+                    g.drawImageTransformed (image, juce::AffineTransform::translation ((float) x, (float) top).scaled ((float) (1.0 / scale)));
+            };
+
+            if (width <= spriteSpan)
+            {
+                blit (sprite, start - margin);
+                continue;
+            }
+
+            // A longer note: its two ends, and the middle, whose columns are all alike, in pieces.
+            const auto cap = margin + (int) std::ceil ((radius + 0.5) * scale) + 1;
+            const auto spriteHeight = sprite.getHeight(), spriteWidth = sprite.getWidth();
+            const auto middle = juce::jmax (1, spriteWidth - 2 * cap); // a step forward at any scale
+            const auto middleStart = start - margin + cap, middleEnd = start + length + margin - cap;
+
+            if (start - margin + cap > clipLeft)
+                blit (sprite.getClippedImage ({ 0, 0, cap, spriteHeight }), start - margin);
+
+            const auto firstPiece = juce::jmax (0.0, std::floor ((clipLeft - middleStart) / middle));
+            for (auto dx = middleStart + firstPiece * middle; dx < middleEnd && dx < clipRight; dx += middle)
+                blit (sprite.getClippedImage ({ cap, 0, (int) juce::jmin ((double) middle, middleEnd - dx), spriteHeight }), dx);
+
+            if (middleEnd < clipRight)
+                blit (sprite.getClippedImage ({ spriteWidth - cap, 0, cap, spriteHeight }), middleEnd);
         }
-
-        // A longer note: its two ends, and the middle, whose columns are all alike, in pieces.
-        const auto cap = margin + (int) std::ceil ((radius + 0.5) * scale) + 1;
-        const auto spriteHeight = sprite.getHeight(), spriteWidth = sprite.getWidth();
-        const auto middle = juce::jmax (1, spriteWidth - 2 * cap); // a step forward at any scale
-        const auto middleStart = start - margin + cap, middleEnd = start + length + margin - cap;
-
-        if (start - margin + cap > clipLeft)
-            blit (sprite.getClippedImage ({ 0, 0, cap, spriteHeight }), start - margin);
-
-        const auto firstPiece = juce::jmax (0.0, std::floor ((clipLeft - middleStart) / middle));
-        for (auto dx = middleStart + firstPiece * middle; dx < middleEnd && dx < clipRight; dx += middle)
-            blit (sprite.getClippedImage ({ cap, 0, (int) juce::jmin ((double) middle, middleEnd - dx), spriteHeight }), dx);
-
-        if (middleEnd < clipRight)
-            blit (sprite.getClippedImage ({ spriteWidth - cap, 0, cap, spriteHeight }), middleEnd);
     }
 }
 

@@ -91,6 +91,14 @@ private:
     };
 
     std::vector<Note> notes;
+
+    /** A track's notes, which lie in `notes` in the order they start. */
+    struct TrackRun
+    {
+        size_t begin, end;
+        double longestSeconds;
+    };
+    std::vector<TrackRun> trackRuns;
     std::vector<NoteLook> looks;
     double durationSeconds = 0.0;
     juce::int32 minPitch = 60, maxPitch = 60;
