@@ -363,27 +363,7 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         const auto shift = (float) ((double) deviceDx / paintScale);
         const auto reach = (int) std::ceil (std::abs (shift)) + 1;
         const auto notesArea = noteArea.toNearestInt();
-
-        // What came into view and what lies beside the moved pixels, as few and as short
-        // rectangles as can be: the renderer's cost goes by the row.
-        juce::RectangleList<int> fresh;
-        for (const auto& r : area)
-        {
-            if (deviceDx < 0)
-            {
-                fresh.add (r.withLeft (r.getRight() - reach).withRight (getWidth()));
-            }
-            else
-            {
-                fresh.add (r.withWidth (reach));
-                fresh.add (r.withLeft (r.getRight()).withRight (getWidth()));
-            }
-        }
-
-        // A ruler label vanishes once its tick passes the left edge, while its text would still
-        // show there.
-        const auto ruler = rulerArea.toNearestInt();
-        fresh.add (ruler.withWidth (juce::jmin (ruler.getWidth(), 40 + (deviceDx > 0 ? reach : 0))));
+        const auto after = (juce::int64) std::llround (view.scroll * paintScale), before = after + deviceDx;
 
         // The playhead moved with the pixels it was drawn on; it is drawn again in its place.
         juce::Rectangle<float> playheadPlaces;
@@ -398,9 +378,116 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
             playheadPlaces = playheadPlaces.isEmpty() ? band : playheadPlaces.getUnion (band);
         }
 
-        fresh.add (playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea));
+        const auto playheadColumns = playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea);
+
+        // What the move leaves where it was (the strip it vacated, the rounded corner, the border
+        // beside it) still shows the song as it was there: where the song is alike there at both
+        // scrolls, nothing needs drawing, and most ticks leave the renderer alone.
+        const auto stillRight = [&] (juce::Rectangle<int> r)
+        {
+            return deviceDx < 0 && ! r.intersects (playheadColumns) && rulerAlike (r.getIntersection (rulerArea.toNearestInt()), before, after)
+                && pictureAlike (r.getIntersection (notesArea), before, after);
+        };
+
+        // What came into view and what lies beside the moved pixels, as few and as short
+        // rectangles as can be: the renderer's cost goes by the row.
+        juce::RectangleList<int> fresh;
+        for (const auto& r : area)
+        {
+            if (deviceDx < 0)
+            {
+                // The part the roll draws itself costs little; the rest is asked of the renderer.
+                const auto left = r.withLeft (r.getRight() - reach).withRight (getWidth());
+                const auto drawnTop = juce::jmax (left.getY(), notesArea.getY(), borderTop.getBottom());
+                const auto drawn = left.withTop (drawnTop), other = left.withBottom (juce::jmax (left.getY(), juce::jmin (left.getBottom(), drawnTop)));
+                if (! drawn.isEmpty())
+                    fresh.add (drawn);
+                if (! other.isEmpty() && ! stillRight (other))
+                    fresh.add (other);
+            }
+            else
+            {
+                fresh.add (r.withWidth (reach));
+                fresh.add (r.withLeft (r.getRight()).withRight (getWidth()));
+            }
+        }
+
+        // A ruler label vanishes once its tick passes the left edge, while its text would still
+        // show there.
+        const auto ruler = rulerArea.toNearestInt();
+        if (deviceDx > 0 || labelsChangeAtLeft (before, after))
+            fresh.add (ruler.withWidth (juce::jmin (ruler.getWidth(), 40 + (deviceDx > 0 ? reach : 0))));
+
+        fresh.add (playheadColumns);
         drawNow (view, fresh);
     });
+}
+
+int PianoRollComponent::rulerStep() const
+{
+    const auto visible = juce::jmax ((double) noteArea.getWidth() / pixelsPerSecond, 1.0);
+    return visible > 60.0 ? 30 : visible > 24.0 ? 10 : 5;
+}
+
+bool PianoRollComponent::rulerAlike (juce::Rectangle<int> area, juce::int64 beforeDevice, juce::int64 afterDevice) const
+{
+    if (area.isEmpty())
+        return true;
+
+    // Away from its ticks and their labels the ruler is the same everywhere; a label's text
+    // lies within 40 px right of its tick.
+    const auto secondsApart = (double) rulerStep();
+    for (const auto scrollDevice : { beforeDevice, afterDevice })
+    {
+        const auto scroll = (double) scrollDevice / paintScale;
+        const auto from = (scroll + (double) area.getX() - noteArea.getX() - 41.0) / pixelsPerSecond;
+        const auto to = (scroll + (double) area.getRight() - noteArea.getX() + 2.0) / pixelsPerSecond;
+        if (std::floor (to / secondsApart) >= juce::jmax (0.0, std::ceil (from / secondsApart)))
+            return false;
+    }
+    return true;
+}
+
+bool PianoRollComponent::labelsChangeAtLeft (juce::int64 beforeDevice, juce::int64 afterDevice) const
+{
+    // A label shows while its tick lies right of the ruler's left edge less a pixel.
+    const auto edge = (double) rulerArea.getX() - 1.0 - noteArea.getX();
+    const auto from = (double) juce::jmin (beforeDevice, afterDevice) / paintScale + edge - 1.0;
+    const auto to = (double) juce::jmax (beforeDevice, afterDevice) / paintScale + edge + 1.0;
+    const auto secondsApart = (double) rulerStep() * pixelsPerSecond;
+    return std::floor (to / secondsApart) >= juce::jmax (0.0, std::ceil (from / secondsApart));
+}
+
+bool PianoRollComponent::pictureAlike (juce::Rectangle<int> area, juce::int64 beforeDevice, juce::int64 afterDevice) const
+{
+    if (area.isEmpty())
+        return true;
+
+    const auto scale = paintScale;
+    if (scale != std::round (scale) || ! stripCovers (scale, beforeDevice) || ! stripCovers (scale, afterDevice))
+        return false;
+
+    const auto s = (int) scale;
+    const auto noteLeft = (int) std::llround (noteArea.getX() * scale), noteTop = (int) std::llround (noteArea.getY() * scale);
+    const auto device = area * s;
+    const auto tileWidth = strip.tiles.front().getWidth();
+    const auto pixel = [&] (juce::int64 column, int row)
+    {
+        const auto& tile = strip.tiles[(size_t) (column / tileWidth)];
+        return tile.getPixelAt ((int) (column % tileWidth), row);
+    };
+
+    for (int x = device.getX(); x < device.getRight(); ++x)
+    {
+        const auto a = beforeDevice - strip.firstScroll + x - noteLeft, b = afterDevice - strip.firstScroll + x - noteLeft;
+        if (a < 0 || b < 0 || a >= strip.width || b >= strip.width)
+            return false;
+
+        for (int y = device.getY() - noteTop; y < device.getBottom() - noteTop; ++y)
+            if (pixel (a, y) != pixel (b, y))
+                return false;
+    }
+    return true;
 }
 
 void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<int>& areas)
@@ -661,10 +748,11 @@ void PianoRollComponent::updateLayout()
     interiorClip.subtract (cornerClip);
 
     // Moved on the window as the view scrolls: the ruler and the note area, but their right-hand
-    // ends, the rounded corner beside the ruler and the border beside the notes.
+    // ends, the rounded corner beside the ruler (and the column where the border's curve begins,
+    // so that what moves is alike along the row) and the border beside the notes.
     const auto notesLeft = (int) noteArea.getX(), cornerBottom = juce::jmin (cornerHeight, getHeight());
     scrolledArea.clear();
-    scrolledArea.addWithoutMerging ({ notesLeft, 0, getWidth() - 16 - notesLeft, cornerBottom });
+    scrolledArea.addWithoutMerging ({ notesLeft, 0, getWidth() - 17 - notesLeft, cornerBottom });
     scrolledArea.addWithoutMerging ({ notesLeft, cornerBottom, getWidth() - 1 - notesLeft, getHeight() - cornerBottom });
 
     // The ruler and the key column fill themselves.
@@ -988,8 +1076,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g, double scroll) const
 
     const auto w = (double) noteArea.getWidth();
     const auto from = scroll / pixelsPerSecond, to = (scroll + w) / pixelsPerSecond;
-    const auto visible = juce::jmax (to - from, 1.0);
-    const juce::int64 step = visible > 60.0 ? 30 : visible > 24.0 ? 10 : 5;
+    const auto step = (juce::int64) rulerStep();
 
     const auto first = juce::jmax ((juce::int64) 0, (juce::int64) std::floor (from / (double) step));
     const auto last = (juce::int64) std::floor (to / (double) step);

@@ -194,6 +194,10 @@ private:
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
     bool stripFits (double scale) const;
     bool stripCovers (double scale, juce::int64 scrollDevice) const;
+    int rulerStep() const; // seconds between the ruler's labels
+    bool rulerAlike (juce::Rectangle<int> area, juce::int64 beforeDevice, juce::int64 afterDevice) const;
+    bool labelsChangeAtLeft (juce::int64 beforeDevice, juce::int64 afterDevice) const;
+    bool pictureAlike (juce::Rectangle<int> area, juce::int64 beforeDevice, juce::int64 afterDevice) const;
     void makeStrip (double scale, juce::int64 scrollDevice);
     void paintNotes (juce::Graphics&, double scroll, double areaWidth);
     const juce::Image& spriteFor (const NoteLook&, int pitch, int width, double phase, double radius);

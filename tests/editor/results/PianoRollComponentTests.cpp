@@ -753,10 +753,26 @@ TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShow
                 tick (seconds);
             EXPECT_EQ (differences(), 0) << "scale " << scale;
 
+            // The rounded corners show what lies behind the roll, so they are held against the
+            // window's own repaint of the roll: a tick leaves what the move did not touch alone
+            // wherever the song is alike there, and it must be.
+            const auto cornersAgainstARepaint = [&]
+            {
+                const auto corners = { juce::Rectangle<int> (0, 0, 16, 16), juce::Rectangle<int> (roll.getWidth() - 16, 0, 16, 16) };
+                const auto shown = pixelsOnScreen (roll, scale);
+                roll.repaint();
+                drawWindowNow (peer);
+                const auto repainted = pixelsOnScreen (roll, scale);
+                int different = 0;
+                for (const auto& part : corners)
+                    different += differentPixels (shown.getClippedImage (part * scale), repainted.getClippedImage (part * scale));
+                return different;
+            };
+
             for (int i = 0; i < 48; ++i)
             {
                 tick (0.125);
-                const auto different = differences();
+                const auto different = differences() + (i % 4 == 3 ? cornersAgainstARepaint() : 0);
                 if (different != 0)
                 {
                     ADD_FAILURE() << "scale " << scale << ", at " << position << " s: " << different << " pixels";
