@@ -537,7 +537,8 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
     const auto device = area * s;
     const auto* shading = view.showPlayhead ? &playheadShadingAt (playheadXOf (view, scale), scale) : nullptr;
 
-    // Made straight into the memory the window system reads, a row at a time while it is at hand.
+    // Made a row at a time while it is at hand, each row copied on into the memory the window
+    // system reads: pixels made in place there, where the server last read, cost more.
     const auto canvas = windowPixels.begin (*this, device, (float) scale);
     if (! canvas.has_value())
         return false;
@@ -576,9 +577,10 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
     };
 
     constexpr int ahead = 64; // rows: each lies a tile's width on, seldom in the cache, so it is asked for early
+    composedRow.resize ((size_t) device.getWidth());
     for (int y = 0; y < device.getHeight(); ++y)
     {
-        auto* row = canvas->pixels + (size_t) y * (size_t) canvas->stride;
+        auto* row = composedRow.data();
 
         for (const auto& part : pictureParts)
         {
@@ -607,6 +609,8 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
             blend (row, row + device.getWidth(), borderBlend);
         else if (sideFrom < sideTo)
             blend (row + sideFrom, row + sideTo, borderBlend);
+
+        std::memcpy (canvas->pixels + (size_t) y * (size_t) canvas->stride, row, (size_t) device.getWidth() * sizeof (juce::uint32));
     }
 
     windowPixels.commit();

@@ -170,6 +170,7 @@ private:
         int length, to; // columns, and where they go in a row put on the window
     };
     std::vector<PicturePart> pictureParts; // of a column put on the window, reused
+    std::vector<juce::uint32> composedRow;  // one row of it, made before it is put
     qx::WindowPixels windowPixels;
 
     // The window last asked whether it is minimised, when, and its answer.
