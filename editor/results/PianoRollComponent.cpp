@@ -79,6 +79,12 @@ inline void prefetch ([[maybe_unused]] const void* p)
    #endif
 }
 
+/** Whether a whole multiple (0 or more) of step lies within [from, to]. */
+bool multipleWithin (double from, double to, double step)
+{
+    return std::floor (to / step) >= juce::jmax (0.0, std::ceil (from / step));
+}
+
 inline juce::uint32 blendChannel (juce::uint32 c, juce::uint32 add, juce::uint32 keep)
 {
     return juce::jmin (255u, add + ((c * keep) >> 8));
@@ -442,7 +448,7 @@ bool PianoRollComponent::rulerAlike (juce::Rectangle<int> area, juce::int64 befo
         const auto scroll = (double) scrollDevice / paintScale;
         const auto from = (scroll + (double) area.getX() - noteArea.getX() - 41.0) / pixelsPerSecond;
         const auto to = (scroll + (double) area.getRight() - noteArea.getX() + 2.0) / pixelsPerSecond;
-        if (std::floor (to / secondsApart) >= juce::jmax (0.0, std::ceil (from / secondsApart)))
+        if (multipleWithin (from, to, secondsApart))
             return false;
     }
     return true;
@@ -454,8 +460,7 @@ bool PianoRollComponent::labelsChangeAtLeft (juce::int64 beforeDevice, juce::int
     const auto edge = (double) rulerArea.getX() - 1.0 - noteArea.getX();
     const auto from = (double) juce::jmin (beforeDevice, afterDevice) / paintScale + edge - 1.0;
     const auto to = (double) juce::jmax (beforeDevice, afterDevice) / paintScale + edge + 1.0;
-    const auto secondsApart = (double) rulerStep() * pixelsPerSecond;
-    return std::floor (to / secondsApart) >= juce::jmax (0.0, std::ceil (from / secondsApart));
+    return multipleWithin (from, to, (double) rulerStep() * pixelsPerSecond);
 }
 
 bool PianoRollComponent::pictureAlike (juce::Rectangle<int> area, juce::int64 beforeDevice, juce::int64 afterDevice) const
