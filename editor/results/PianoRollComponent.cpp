@@ -79,6 +79,29 @@ inline void prefetch ([[maybe_unused]] const void* p)
    #endif
 }
 
+/** A row of an RGB image's pixels as native ARGB words. */
+inline void copyOpaque (const juce::uint8* from, int pixelStride, int count, juce::uint32* to)
+{
+   #if JUCE_LITTLE_ENDIAN
+    // An RGB pixel's blue, green and red are the low three bytes of a word read from it; the
+    // last pixel is read byte by byte, as the next may lie past the image.
+    if (pixelStride == 3 && count > 0)
+    {
+        for (int x = 0; x < count - 1; ++x, from += 3)
+        {
+            juce::uint32 word;
+            std::memcpy (&word, from, sizeof (word));
+            to[x] = 0xff000000u | word;
+        }
+        to[count - 1] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
+        return;
+    }
+   #endif
+
+    for (int x = 0; x < count; ++x, from += pixelStride)
+        to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
+}
+
 /** Whether a whole multiple (0 or more) of step lies within [from, to]. */
 bool multipleWithin (double from, double to, double step)
 {
@@ -596,9 +619,7 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
                 for (int b = 0; b < rowBytes + 63; b += 64)
                     prefetch (from + ahead * part.lineStride + juce::jmin (b, rowBytes - 1));
             }
-            auto* to = row + part.to;
-            for (int x = 0; x < part.length; ++x, from += part.pixelStride)
-                to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
+            copyOpaque (from, part.pixelStride, part.length, row + part.to);
         }
 
         for (int c = shadeFrom; c < shadeTo; ++c)
