@@ -37,6 +37,7 @@ public:
         lastSentPosition = screen;
         lastSentButtons = wanted;
 
+        const Listening listening (*this);
         const auto before = eventCount;
         xtest::movePointer (screen.x, screen.y);
         xtest::setButton (1, buttons.isLeftButtonDown());
@@ -68,6 +69,7 @@ public:
         each new window starts with the pointer outside it, whatever the test before it left. */
     void park()
     {
+        const Listening listening (*this);
         xtest::releaseButtons();
         xtest::movePointer (0, 0);
         xtest::sync();
@@ -86,6 +88,7 @@ public:
     {
         for (int i = 0; i < std::abs (steps); ++i)
         {
+            const Listening listening (*this);
             const auto before = wheelCount;
             xtest::wheelNotch (steps > 0);
             xtest::sync();
@@ -104,7 +107,17 @@ public:
     }
 
 private:
-    RealPointer() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    RealPointer() = default;
+
+    /** Hears the whole desktop only while it waits for what it sent: a listener there keeps the
+        framework asking the X server where the pointer is, up to 50 times a second, which is
+        no part of the program under test. */
+    struct Listening
+    {
+        explicit Listening (RealPointer& p) : pointer (p) { juce::Desktop::getInstance().addGlobalMouseListener (&pointer); }
+        ~Listening() { juce::Desktop::getInstance().removeGlobalMouseListener (&pointer); }
+        RealPointer& pointer;
+    };
 
     void seen (const juce::MouseEvent& e)
     {
