@@ -9,6 +9,12 @@
 #include <optional>
 #include <typeinfo>
 #include <utility>
+#include <vector>
+
+// For the hook on how Xlib reads events.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace qx
 {
@@ -89,6 +95,180 @@ Bool takeMoveExposures (::Display*, XEvent* event, XPointer argument)
     }
 
     return False;
+}
+
+/** What this program knows of whether anything lies over a window. While nothing does and
+    nothing has changed, a move can go without asking the server what it could not copy: each
+    question is a round trip, and each wakes the program once a frame. The server reports a
+    change of what covers the window (VisibilityNotify) and an exposure; either ends what is
+    known, and if a move went unasked since the last question, what it moved is repainted. */
+struct Sight
+{
+    ::Window window = 0;
+    bool clear = false; // nothing lies over the window, as last found
+    unsigned changes = 0;
+
+    // The last move that went unasked since the last question.
+    juce::Component::SafePointer<juce::Component> unasked;
+    juce::Rectangle<int> unaskedArea;
+};
+
+std::vector<Sight>& sights()
+{
+    static std::vector<Sight> all;
+    return all;
+}
+
+Sight* sightOf (::Window window)
+{
+    for (auto& s : sights())
+        if (s.window == window)
+            return &s;
+    return nullptr;
+}
+
+using WireToEvent = Bool (*) (::Display*, XEvent*, xEvent*);
+WireToEvent formerVisibility = nullptr, formerExpose = nullptr;
+
+void changed (::Window window)
+{
+    auto* s = sightOf (window);
+    if (s == nullptr)
+        return;
+
+    s->clear = false;
+    ++s->changes;
+
+    // What the move copied may not have been there: drawn again once this event is handled.
+    if (auto* moved = s->unasked.getComponent())
+    {
+        s->unasked = nullptr;
+        juce::MessageManager::callAsync ([c = juce::Component::SafePointer<juce::Component> (moved), area = s->unaskedArea]
+        {
+            if (c != nullptr)
+                c->repaint (area);
+        });
+    }
+}
+
+// Called by Xlib, display locked, as it reads each event of these kinds; the framework then
+// gets the event as before.
+Bool onVisibility (::Display* display, XEvent* event, xEvent* wire)
+{
+    const auto kept = formerVisibility (display, event, wire);
+    if (event->type == VisibilityNotify)
+        changed (event->xvisibility.window);
+    return kept;
+}
+
+Bool onExpose (::Display* display, XEvent* event, xEvent* wire)
+{
+    const auto kept = formerExpose (display, event, wire);
+    if (event->type == Expose)
+        changed (event->xexpose.window);
+    return kept;
+}
+
+/** The window's record, watched from the first move on: the server is asked to report what
+    covers it. Display locked. */
+Sight& watch (::Display* display, ::Window window)
+{
+    static ::Display* hooked = nullptr;
+    if (display == hooked)
+        if (auto* s = sightOf (window))
+            return *s;
+
+    // A connection without the hooks is a new one, whose window ids mean other windows.
+    const auto visibility = XESetWireToEvent (display, VisibilityNotify, onVisibility);
+    const auto expose = XESetWireToEvent (display, Expose, onExpose);
+    if (visibility != onVisibility || expose != onExpose || display != hooked)
+    {
+        formerVisibility = visibility;
+        formerExpose = expose;
+        hooked = display;
+        sights().clear();
+    }
+
+    // Window ids are not given out again while the connection lasts; a record is kept for each
+    // window moved, the oldest let go after a few.
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) != 0)
+        XSelectInput (display, window, attributes.your_event_mask | VisibilityChangeMask);
+
+    if (sights().size() >= 16)
+        sights().erase (sights().begin());
+    auto& sight = sights().emplace_back();
+    sight.window = window;
+    return sight;
+}
+
+/** Whether no other window lies over any of this one, none of its own lies inside it and no
+    ancestor cuts it off: the state the server reports changes of. Display locked. */
+bool nothingOver (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+
+    const auto overlaps = [display] (::Window w, juce::Rectangle<int> area)
+    {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, w, &a) == 0)
+            return true;
+        const auto extent = juce::Rectangle<int> (a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+        return a.map_state == IsViewable && a.c_class == InputOutput && extent.intersects (area);
+    };
+
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+
+    // Its own windows inside it clip what is drawn on it.
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return false;
+    auto clear = true;
+    for (unsigned i = 0; i < count && clear; ++i)
+        clear = ! overlaps (children[i], { 0, 0, attributes.width, attributes.height });
+    if (children != nullptr)
+        XFree (children);
+
+    // Then, up to the screen, each ancestor's bounds and the siblings stacked above.
+    auto area = juce::Rectangle<int> (attributes.x + attributes.border_width, attributes.y + attributes.border_width, attributes.width,
+                                      attributes.height);
+    for (auto w = window; clear;)
+    {
+        children = nullptr;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == 0)
+            break;
+
+        XWindowAttributes outer {};
+        if (XGetWindowAttributes (display, parent, &outer) == 0 || ! juce::Rectangle<int> (0, 0, outer.width, outer.height).contains (area))
+            return false;
+
+        ::Window grandparent = 0;
+        children = nullptr;
+        if (XQueryTree (display, parent, &root, &grandparent, &children, &count) == 0)
+            return false;
+
+        // From the bottom of the stack to its top.
+        auto i = 0u;
+        while (i < count && children[i] != w)
+            ++i;
+        for (++i; i < count && clear; ++i)
+            clear = ! overlaps (children[i], area);
+        if (children != nullptr)
+            XFree (children);
+
+        if (parent == root)
+            break;
+        area = area.translated (outer.x + outer.border_width, outer.y + outer.border_width);
+        w = parent;
+    }
+
+    return clear;
 }
 
 /** The window a component is drawn on, where its pixels can be moved or put: the window system
@@ -191,11 +371,16 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
     peer->performAnyPendingRepaintsNow();
 
     Exposures exposures { window, {}, {} };
+    bool asking = true;
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
 
+        // Where nothing lies over the window and nothing changed, the server is not asked what
+        // it could not copy.
+        asking = ! watch (display, window).clear;
+
         XGCValues values {};
-        values.graphics_exposures = True;
+        values.graphics_exposures = asking ? True : False;
         auto* gc = XCreateGC (display, window, GCGraphicsExposures, &values);
 
         for (const auto& r : area)
@@ -215,13 +400,35 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
 
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        auto& sight = watch (display, window);
 
-        // The server's word on what it could not copy comes before the answer to this.
-        XSync (display, False);
-
-        XEvent event;
-        while (XCheckIfEvent (display, &event, takeMoveExposures, reinterpret_cast<XPointer> (&exposures)))
+        if (asking)
         {
+            // The server's word on what it could not copy comes before the answer to this.
+            XSync (display, False);
+
+            XEvent event;
+            while (XCheckIfEvent (display, &event, takeMoveExposures, reinterpret_cast<XPointer> (&exposures)))
+            {
+            }
+
+            sight.unasked = nullptr;
+
+            // All was copied and nothing waits: whether anything lies over the window now is
+            // worth finding once, as from here on the server reports each change of it.
+            if (! sight.clear && exposures.notMoved.isEmpty() && exposures.awaiting.isEmpty())
+            {
+                const auto before = sight.changes;
+                const auto clear = nothingOver (display, window);
+                if (sight.changes == before)
+                    sight.clear = clear;
+            }
+        }
+        else
+        {
+            sight.unasked = &component;
+            sight.unaskedArea = bounds;
+            XFlush (display);
         }
     }
 
@@ -246,7 +453,8 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
 }
 
 /** Shared memory segments the server reads pixels from, used in turn: a segment is written again
-    only once the server has handled the request that read it. Where the server shares no
+    only once the server has handled the request that read it, as the program learns from any
+    answer or event; several, so that a frame seldom has to ask. Where the server shares no
     memory, the pixels go through the connection from memory of this program's own. */
 struct WindowPixels::Memory
 {
@@ -269,7 +477,7 @@ struct WindowPixels::Memory
     ::Display* display = nullptr;
     int depth = 0;
     bool shared = false;
-    std::array<Segment, 2> segments;
+    std::array<Segment, 8> segments;
     size_t next = 0;
     juce::HeapBlock<juce::uint32> own;
     size_t ownSize = 0;
@@ -302,6 +510,17 @@ struct WindowPixels::Memory
     /** A segment of at least width × height pixels that the server no longer reads. */
     Segment* segmentFor (int width, int height)
     {
+        const auto processed = LastKnownRequestProcessed (display);
+        for (size_t i = 0; i < segments.size(); ++i)
+        {
+            const auto& candidate = segments[(next + i) % segments.size()];
+            if (candidate.image == nullptr || candidate.readBy <= processed)
+            {
+                next = (next + i) % segments.size();
+                break;
+            }
+        }
+
         auto& s = segments[next];
         next = (next + 1) % segments.size();
 

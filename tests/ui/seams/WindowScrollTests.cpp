@@ -9,6 +9,10 @@
 #include "support/WindowPixels.h"
 #include "ui/seams/WindowScroll.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace qx::test;
 
 namespace
@@ -35,7 +39,7 @@ struct Stripes final : juce::Component
 /** A window of another program, over part of the screen. */
 struct OtherProgramsWindow
 {
-    explicit OtherProgramsWindow (juce::Rectangle<int> screenArea)
+    explicit OtherProgramsWindow (juce::Rectangle<int> screenArea, bool shown = true)
         : display (XOpenDisplay (nullptr))
     {
         XSetWindowAttributes attributes {};
@@ -44,8 +48,38 @@ struct OtherProgramsWindow
         window = XCreateWindow (display, DefaultRootWindow (display), screenArea.getX(), screenArea.getY(), (unsigned) screenArea.getWidth(),
                                 (unsigned) screenArea.getHeight(), 0, CopyFromParent, InputOutput, nullptr /* the parent's visual */,
                                 CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised (display, window);
+        if (shown)
+            XMapRaised (display, window);
         XSync (display, False);
+    }
+
+    /** Shows the window with the server held for it: what the program sends meanwhile is
+        handled only once the window is on the screen, before the program can hear of it. */
+    void showAfter (const std::function<void()>& meanwhile)
+    {
+        XGrabServer (display);
+        XSync (display, False);
+
+        std::mutex lock;
+        std::condition_variable sent;
+        bool done = false;
+        std::thread holder ([&]
+        {
+            // Let go after a bound all the same, should what was sent wait for an answer.
+            std::unique_lock<std::mutex> hold (lock);
+            sent.wait_for (hold, std::chrono::seconds (2), [&] { return done; });
+            XMapRaised (display, window);
+            XUngrabServer (display);
+            XSync (display, False);
+        });
+
+        meanwhile();
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            done = true;
+        }
+        sent.notify_one();
+        holder.join();
     }
 
     void close()
@@ -76,14 +110,53 @@ qx::WindowScroll moveOnceDrawn (juce::Component& c, const juce::RectangleList<in
     return result;
 }
 
+/** Moves the stripes' middle by dx, and repaints what comes into view and the edges. */
+qx::WindowScroll moveStripes (Stripes& stripes, int dx, int scale)
+{
+    const auto area = stripes.getLocalBounds().reduced (10, 0);
+    return moveOnceDrawn (stripes, area, dx * scale, (float) scale, [&stripes, area, dx]
+    {
+        stripes.offset -= dx;
+        stripes.repaint (dx < 0 ? area.withLeft (area.getRight() + dx) : area.withWidth (dx));
+        stripes.repaint (stripes.getLocalBounds().withWidth (10));
+        stripes.repaint (stripes.getLocalBounds().withLeft (area.getRight()));
+    });
+}
+
+/** Moves the stripes by each distance in turn; whether each moved. */
+bool movesStripes (Stripes& stripes, std::initializer_list<int> distances, int scale)
+{
+    for (const auto dx : distances)
+        if (moveStripes (stripes, dx, scale) != qx::WindowScroll::moved)
+            return false;
+    return true;
+}
+
 /** The component's picture as a fresh paint draws it. */
 juce::Image freshPaint (juce::Component& c, int scale)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, (float) scale).convertedToFormat (juce::Image::RGB);
 }
-} // namespace
 
-TEST (WindowScroll, MovesTheWindowsPixelsAndRepaintsWhatTheMoveCannotBring)
+/** How many of the screen's pixels over the stripes (or an area of them) still differ from a
+    fresh paint once the window has had a bounded while to draw. */
+int pixelsUnlikeAFreshPaint (UiWindow& window, Stripes& stripes, int scale, juce::Rectangle<int> within = {})
+{
+    const auto area = (within.isEmpty() ? stripes.getLocalBounds() : within) * scale;
+    auto differ = 0;
+    runMessageLoopUntil ([&]
+                         {
+                             drawWindowNow (window.peer());
+                             differ = countDifferentPixels (pixelsOnScreen (stripes, scale).getClippedImage (area),
+                                                            freshPaint (stripes, scale).getClippedImage (area), 0);
+                             return differ == 0;
+                         },
+                         5000);
+    return differ;
+}
+
+/** A check at desktop scales 1 and 2, each on a fresh window of stripes, drawn. */
+void onStripesAtScalesOneAndTwo (const std::function<void (UiWindow&, Stripes&, int scale, juce::Rectangle<int> screen)>& check)
 {
     for (const auto scale : { 1, 2 })
     {
@@ -91,39 +164,61 @@ TEST (WindowScroll, MovesTheWindowsPixelsAndRepaintsWhatTheMoveCannotBring)
         {
             Stripes stripes;
             UiWindow window (stripes, 300, 120);
-            const auto screen = stripes.getScreenBounds();
             drawWindowNow (window.peer());
-
-            // Another program's window over part of it, and a move each way; then the other
-            // window goes, and what it covered is drawn where it was.
-            OtherProgramsWindow other ({ (screen.getX() + 120) * scale, (screen.getY() + 20) * scale, 40 * scale, 30 * scale });
-
-            for (const auto dx : { -7, -1, 5, -30 })
-            {
-                const auto area = stripes.getLocalBounds().reduced (10, 0);
-                const auto result = moveOnceDrawn (stripes, area, dx * scale, (float) scale, [&]
-                {
-                    stripes.offset -= dx;
-                    stripes.repaint (dx < 0 ? area.withLeft (area.getRight() + dx) : area.withWidth (dx));
-                    stripes.repaint (stripes.getLocalBounds().withWidth (10));
-                    stripes.repaint (stripes.getLocalBounds().withLeft (area.getRight()));
-                });
-                ASSERT_EQ (result, qx::WindowScroll::moved) << "scale " << scale << ", by " << dx;
-            }
-
-            other.close();
-            juce::Image shown;
-            EXPECT_TRUE (runMessageLoopUntil ([&]
-                                              {
-                                                  drawWindowNow (window.peer());
-                                                  shown = pixelsOnScreen (stripes, scale);
-                                                  return countDifferentPixels (shown, freshPaint (stripes, scale), 0) == 0;
-                                              },
-                                              5000))
-                << "scale " << scale << ": " << countDifferentPixels (shown, freshPaint (stripes, scale), 0) << " pixels differ";
+            check (window, stripes, scale, stripes.getScreenBounds());
         }
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     }
+}
+} // namespace
+
+TEST (WindowScroll, MovesTheWindowsPixelsAndRepaintsWhatTheMoveCannotBring)
+{
+    onStripesAtScalesOneAndTwo ([] (UiWindow& window, Stripes& stripes, int scale, juce::Rectangle<int> screen)
+    {
+        // Another program's window over part of it, and a move each way; then the other
+        // window goes, and what it covered is drawn where it was.
+        OtherProgramsWindow other ({ (screen.getX() + 120) * scale, (screen.getY() + 20) * scale, 40 * scale, 30 * scale });
+
+        ASSERT_TRUE (movesStripes (stripes, { -7, -1, 5, -30 }, scale)) << "scale " << scale;
+
+        other.close();
+        EXPECT_EQ (pixelsUnlikeAFreshPaint (window, stripes, scale), 0) << "scale " << scale;
+    });
+}
+
+TEST (WindowScroll, RepaintsWhatMovedWhileOtherProgramsWindowsCameOverIt)
+{
+    onStripesAtScalesOneAndTwo ([] (UiWindow& window, Stripes& stripes, int scale, juce::Rectangle<int> screen)
+    {
+        // With nothing over the window, moves go without a word back from the server on
+        // what it could not copy; then another window comes over part of it just as one is
+        // sent, and goes after a few more.
+        ASSERT_TRUE (movesStripes (stripes, { -4, -4, -4 }, scale)) << "scale " << scale;
+
+        drawWindowNow (window.peer());
+        OtherProgramsWindow other ({ (screen.getX() + 120) * scale, (screen.getY() + 20) * scale, 40 * scale, 30 * scale }, false);
+        other.showAfter ([&] { EXPECT_EQ (moveStripes (stripes, -5, scale), qx::WindowScroll::moved); });
+
+        ASSERT_TRUE (movesStripes (stripes, { -6, 3, -2 }, scale)) << "scale " << scale;
+        other.close();
+        ASSERT_TRUE (movesStripes (stripes, { -3, -3 }, scale)) << "scale " << scale;
+        EXPECT_EQ (pixelsUnlikeAFreshPaint (window, stripes, scale), 0) << "scale " << scale;
+
+        // One over an edge that does not move leaves the moves to copy all they should, yet
+        // the window is not clear: one coming over the middle then says nothing of itself.
+        OtherProgramsWindow edge ({ screen.getX() * scale, (screen.getY() + 50) * scale, 6 * scale, 20 * scale });
+        ASSERT_TRUE (movesStripes (stripes, { -4, -4 }, scale)) << "scale " << scale;
+        OtherProgramsWindow middle ({ (screen.getX() + 150) * scale, (screen.getY() + 60) * scale, 40 * scale, 30 * scale });
+        ASSERT_TRUE (movesStripes (stripes, { -5, -5 }, scale)) << "scale " << scale;
+
+        // What the moves brought out from under it, while both are still there.
+        EXPECT_EQ (pixelsUnlikeAFreshPaint (window, stripes, scale, { 10, 0, 140, stripes.getHeight() }), 0) << "scale " << scale;
+        middle.close();
+        edge.close();
+        ASSERT_TRUE (movesStripes (stripes, { -3, -3 }, scale)) << "scale " << scale;
+        EXPECT_EQ (pixelsUnlikeAFreshPaint (window, stripes, scale), 0) << "scale " << scale;
+    });
 }
 
 TEST (WindowScroll, MovesNothingWhereTheWindowDrawsSomethingElseOverTheArea)
