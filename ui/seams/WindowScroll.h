@@ -28,7 +28,9 @@ enum class WindowScroll
     the move cannot bring (what comes into view, what does not move with it), or puts it with
     WindowPixels, whose pixels then go to the window system with the move; what could not be
     moved (covered by another window, off the screen, awaiting an exposure) is repainted too, and
-    the window drawn at once. Nothing moves where another component of the window lies over the
+    the window drawn at once. While nothing lies over the window the window system is not asked
+    what it could not copy, and a move it handled after another window came over is repainted
+    once it says so. Nothing moves where another component of the window lies over the
     area, where the component or an ancestor is transformed, where deviceScale (device pixels
     to one of the component's) is not whole, or where the window system has no such move (on
     Windows). Message thread. */
