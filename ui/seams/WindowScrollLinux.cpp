@@ -3,6 +3,7 @@
 
 #include "ui/seams/WindowScroll.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -202,6 +203,27 @@ Sight& watch (::Display* display, ::Window window)
     return sight;
 }
 
+/** A window's parent, root and children, the children from the bottom of the stack to its top. */
+struct Tree
+{
+    ::Window root = 0, parent = 0;
+    std::vector<::Window> children;
+};
+
+std::optional<Tree> treeOf (::Display* display, ::Window window)
+{
+    Tree tree;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree (display, window, &tree.root, &tree.parent, &children, &count) == 0)
+        return {};
+
+    tree.children.assign (children, children + count);
+    if (children != nullptr)
+        XFree (children);
+    return tree;
+}
+
 /** Whether no other window lies over any of this one, none of its own lies inside it and no
     ancestor cuts it off: the state the server reports changes of. Display locked. */
 bool nothingOver (::Display* display, ::Window window)
@@ -219,56 +241,44 @@ bool nothingOver (::Display* display, ::Window window)
         return a.map_state == IsViewable && a.c_class == InputOutput && extent.intersects (area);
     };
 
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-
     // Its own windows inside it clip what is drawn on it.
-    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+    auto tree = treeOf (display, window);
+    if (! tree.has_value())
         return false;
-    auto clear = true;
-    for (unsigned i = 0; i < count && clear; ++i)
-        clear = ! overlaps (children[i], { 0, 0, attributes.width, attributes.height });
-    if (children != nullptr)
-        XFree (children);
+    for (const auto child : tree->children)
+        if (overlaps (child, { 0, 0, attributes.width, attributes.height }))
+            return false;
 
     // Then, up to the screen, each ancestor's bounds and the siblings stacked above.
     auto area = juce::Rectangle<int> (attributes.x + attributes.border_width, attributes.y + attributes.border_width, attributes.width,
                                       attributes.height);
-    for (auto w = window; clear;)
+    for (auto w = window; tree->parent != 0;)
     {
-        children = nullptr;
-        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
-            return false;
-        if (children != nullptr)
-            XFree (children);
-        if (parent == 0)
-            break;
-
         XWindowAttributes outer {};
-        if (XGetWindowAttributes (display, parent, &outer) == 0 || ! juce::Rectangle<int> (0, 0, outer.width, outer.height).contains (area))
+        if (XGetWindowAttributes (display, tree->parent, &outer) == 0 || ! juce::Rectangle<int> (0, 0, outer.width, outer.height).contains (area))
             return false;
 
-        ::Window grandparent = 0;
-        children = nullptr;
-        if (XQueryTree (display, parent, &root, &grandparent, &children, &count) == 0)
+        const auto up = treeOf (display, tree->parent);
+        if (! up.has_value())
             return false;
 
-        // From the bottom of the stack to its top.
-        auto i = 0u;
-        while (i < count && children[i] != w)
-            ++i;
-        for (++i; i < count && clear; ++i)
-            clear = ! overlaps (children[i], area);
-        if (children != nullptr)
-            XFree (children);
+        const auto& siblings = up->children;
+        const auto self = std::find (siblings.begin(), siblings.end(), w);
+        if (self == siblings.end())
+            return false;
+        for (auto above = self + 1; above != siblings.end(); ++above)
+            if (overlaps (*above, area))
+                return false;
 
-        if (parent == root)
+        if (tree->parent == tree->root)
             break;
+
         area = area.translated (outer.x + outer.border_width, outer.y + outer.border_width);
-        w = parent;
+        w = tree->parent;
+        tree = up;
     }
 
-    return clear;
+    return true;
 }
 
 /** The window a component is drawn on, where its pixels can be moved or put: the window system
