@@ -129,7 +129,7 @@ Sight* sightOf (::Window window)
 }
 
 using WireToEvent = Bool (*) (::Display*, XEvent*, xEvent*);
-WireToEvent formerVisibility = nullptr, formerExpose = nullptr;
+std::array<WireToEvent, LASTEvent> former {}; // Xlib's readers of the kinds hooked
 
 void changed (::Window window)
 {
@@ -152,21 +152,13 @@ void changed (::Window window)
     }
 }
 
-// Called by Xlib, display locked, as it reads each event of these kinds; the framework then
-// gets the event as before.
-Bool onVisibility (::Display* display, XEvent* event, xEvent* wire)
+// Called by Xlib, display locked, as it reads each VisibilityNotify and Expose event; the
+// framework then gets the event as before.
+Bool onCoverChange (::Display* display, XEvent* event, xEvent* wire)
 {
-    const auto kept = formerVisibility (display, event, wire);
-    if (event->type == VisibilityNotify)
-        changed (event->xvisibility.window);
-    return kept;
-}
-
-Bool onExpose (::Display* display, XEvent* event, xEvent* wire)
-{
-    const auto kept = formerExpose (display, event, wire);
-    if (event->type == Expose)
-        changed (event->xexpose.window);
+    const auto kept = former[(size_t) (wire->u.u.type & 0x7f)] (display, event, wire);
+    if (event->type == VisibilityNotify || event->type == Expose)
+        changed (event->xany.window);
     return kept;
 }
 
@@ -180,12 +172,12 @@ Sight& watch (::Display* display, ::Window window)
             return *s;
 
     // A connection without the hooks is a new one, whose window ids mean other windows.
-    const auto visibility = XESetWireToEvent (display, VisibilityNotify, onVisibility);
-    const auto expose = XESetWireToEvent (display, Expose, onExpose);
-    if (visibility != onVisibility || expose != onExpose || display != hooked)
+    const auto visibility = XESetWireToEvent (display, VisibilityNotify, onCoverChange);
+    const auto expose = XESetWireToEvent (display, Expose, onCoverChange);
+    if (visibility != onCoverChange || expose != onCoverChange || display != hooked)
     {
-        formerVisibility = visibility;
-        formerExpose = expose;
+        former[VisibilityNotify] = visibility;
+        former[Expose] = expose;
         hooked = display;
         sights().clear();
     }
@@ -410,7 +402,7 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
 
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        auto& sight = watch (display, window);
+        auto& sight = watch (display, window); // looked up again: a repaint may have watched another window
 
         if (asking)
         {
