@@ -110,17 +110,30 @@ qx::WindowScroll moveOnceDrawn (juce::Component& c, const juce::RectangleList<in
     return result;
 }
 
-/** Moves the stripes' middle by dx, and repaints what comes into view and the edges. */
-qx::WindowScroll moveStripes (Stripes& stripes, int dx, int scale)
+/** A move of the stripes' middle by dx: the area, and what repaints what comes into view and
+    the edges. */
+struct StripesMove
+{
+    juce::Rectangle<int> area;
+    std::function<void()> repaint;
+};
+
+StripesMove stripesMove (Stripes& stripes, int dx)
 {
     const auto area = stripes.getLocalBounds().reduced (10, 0);
-    return moveOnceDrawn (stripes, area, dx * scale, (float) scale, [&stripes, area, dx]
-    {
-        stripes.offset -= dx;
-        stripes.repaint (dx < 0 ? area.withLeft (area.getRight() + dx) : area.withWidth (dx));
-        stripes.repaint (stripes.getLocalBounds().withWidth (10));
-        stripes.repaint (stripes.getLocalBounds().withLeft (area.getRight()));
-    });
+    return { area, [&stripes, area, dx]
+             {
+                 stripes.offset -= dx;
+                 stripes.repaint (dx < 0 ? area.withLeft (area.getRight() + dx) : area.withWidth (dx));
+                 stripes.repaint (stripes.getLocalBounds().withWidth (10));
+                 stripes.repaint (stripes.getLocalBounds().withLeft (area.getRight()));
+             } };
+}
+
+qx::WindowScroll moveStripes (Stripes& stripes, int dx, int scale)
+{
+    const auto move = stripesMove (stripes, dx);
+    return moveOnceDrawn (stripes, move.area, dx * scale, (float) scale, move.repaint);
 }
 
 /** Moves the stripes by each distance in turn; whether each moved. */
@@ -155,6 +168,19 @@ int pixelsUnlikeAFreshPaint (UiWindow& window, Stripes& stripes, int scale, juce
     return differ;
 }
 
+/** Every event the server has sent the window handled, everything it waits to draw drawn, and
+    the server done reading it. */
+void settle (UiWindow& window)
+{
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
+    }
+    window.pump();
+    drawWindowNow (window.peer());
+    waitForWindowImageRead (window.peer());
+}
+
 /** A check at desktop scales 1 and 2, each on a fresh window of stripes, drawn. */
 void onStripesAtScalesOneAndTwo (const std::function<void (UiWindow&, Stripes&, int scale, juce::Rectangle<int> screen)>& check)
 {
@@ -164,7 +190,7 @@ void onStripesAtScalesOneAndTwo (const std::function<void (UiWindow&, Stripes&, 
         {
             Stripes stripes;
             UiWindow window (stripes, 300, 120);
-            drawWindowNow (window.peer());
+            settle (window);
             check (window, stripes, scale, stripes.getScreenBounds());
         }
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
@@ -196,9 +222,16 @@ TEST (WindowScroll, RepaintsWhatMovedWhileOtherProgramsWindowsCameOverIt)
         // sent, and goes after a few more.
         ASSERT_TRUE (movesStripes (stripes, { -4, -4, -4 }, scale)) << "scale " << scale;
 
-        drawWindowNow (window.peer());
+        // Nothing of the window's own left to draw, which would wait while the server is held.
+        settle (window);
         OtherProgramsWindow other ({ (screen.getX() + 120) * scale, (screen.getY() + 20) * scale, 40 * scale, 30 * scale }, false);
-        other.showAfter ([&] { EXPECT_EQ (moveStripes (stripes, -5, scale), qx::WindowScroll::moved); });
+        other.showAfter ([&]
+        {
+            // Asked once, with no message handled first: a paint the framework's timers made now
+            // would wait for the held server.
+            const auto move = stripesMove (stripes, -5);
+            EXPECT_EQ (qx::scrollWindowArea (stripes, move.area, -5 * scale, (float) scale, move.repaint), qx::WindowScroll::moved);
+        });
 
         ASSERT_TRUE (movesStripes (stripes, { -6, 3, -2 }, scale)) << "scale " << scale;
         other.close();
