@@ -12,6 +12,10 @@
 #include <map>
 #include <optional>
 
+#if JUCE_INTEL
+ #include <immintrin.h>
+#endif
+
 namespace
 {
 constexpr float rulerHeight = 14.0f;
@@ -79,6 +83,23 @@ inline void prefetch ([[maybe_unused]] const void* p)
    #endif
 }
 
+/** Words written past the cache, for the window system to read from another processor: a
+    write that had to fetch its line first held up every write behind it. */
+inline void streamWords (juce::uint32* to, const juce::uint32* from, int count)
+{
+   #if JUCE_INTEL
+    int i = 0;
+    for (; i < count && (reinterpret_cast<std::uintptr_t> (to + i) & 15) != 0; ++i)
+        _mm_stream_si32 (reinterpret_cast<int*> (to + i), (int) from[i]);
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128 (reinterpret_cast<__m128i*> (to + i), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i)));
+    for (; i < count; ++i)
+        _mm_stream_si32 (reinterpret_cast<int*> (to + i), (int) from[i]);
+   #else
+    std::memcpy (to, from, (size_t) count * sizeof (juce::uint32));
+   #endif
+}
+
 /** A row of an RGB image's pixels as native ARGB words. */
 inline void copyOpaque (const juce::uint8* from, int pixelStride, int count, juce::uint32* to)
 {
@@ -112,6 +133,79 @@ inline juce::uint32 blendChannel (juce::uint32 c, juce::uint32 add, juce::uint32
 {
     return juce::jmin (255u, add + ((c * keep) >> 8));
 }
+
+/** The playhead's fills over count pixels of a row, as their columns' lanes say: each byte
+    keeps its share and has the fill's added, at most 255, fill by fill, as blendChannel does.
+    Four pixels at a time in 16-bit lanes where the compiler has vectors, so up to three pixels
+    past count are read and written again: the row and the lanes leave room for them. */
+#if JUCE_GCC || JUCE_CLANG
+using PixelBytes = juce::uint8 __attribute__ ((vector_size (16)));
+using ByteLanes = juce::uint16 __attribute__ ((vector_size (32)));
+
+inline __attribute__ ((always_inline)) void shadeBody (juce::uint32* row, int count, const juce::uint16* const* keep,
+                                                       const juce::uint16* const* add, size_t layers)
+{
+    for (int x = 0; x < count; x += 4)
+    {
+        PixelBytes bytes;
+        std::memcpy (&bytes, row + x, sizeof (bytes));
+        auto v = __builtin_convertvector (bytes, ByteLanes);
+
+        for (size_t i = 0; i < layers; ++i)
+        {
+            ByteLanes k, a;
+            std::memcpy (&k, keep[i] + 4 * x, sizeof (k));
+            std::memcpy (&a, add[i] + 4 * x, sizeof (a));
+            v = a + ((v * k) >> 8);
+            v = v > 255 ? 255 : v;
+        }
+
+        bytes = __builtin_convertvector (v, PixelBytes);
+        std::memcpy (row + x, &bytes, sizeof (bytes));
+    }
+}
+
+ #if JUCE_INTEL
+__attribute__ ((target ("avx2"))) void shadeWide (juce::uint32* row, int count, const juce::uint16* const* keep, const juce::uint16* const* add, size_t layers)
+{
+    shadeBody (row, count, keep, add, layers);
+}
+ #endif
+
+void shadeBaseline (juce::uint32* row, int count, const juce::uint16* const* keep, const juce::uint16* const* add, size_t layers)
+{
+    shadeBody (row, count, keep, add, layers);
+}
+
+ #if JUCE_INTEL
+bool hasWideLanes()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+const auto shadeRow = hasWideLanes() ? shadeWide : shadeBaseline;
+ #else
+const auto shadeRow = shadeBaseline;
+ #endif
+#else
+void shadeRow (juce::uint32* row, int count, const juce::uint16* const* keep, const juce::uint16* const* add, size_t layers)
+{
+    for (int x = 0; x < count; ++x)
+    {
+        auto p = row[x];
+        juce::uint32 out = 0;
+        for (int b = 0; b < 4; ++b)
+        {
+            auto c = (p >> (8 * b)) & 0xff;
+            for (size_t i = 0; i < layers; ++i)
+                c = blendChannel (c, add[i][4 * x + b], keep[i][4 * x + b]);
+            out |= c << (8 * b);
+        }
+        row[x] = out;
+    }
+}
+#endif
 
 // Nothing in a paint loops more often than this, whatever a file holds.
 constexpr juce::int64 maxLinesPerPaint = 4096;
@@ -588,8 +682,16 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
 
     // The playhead's columns, the border's side and its bottom rows, as paintOverChildren fills them.
     const auto shadeFrom = shading != nullptr ? juce::jmax (0, device.getX() - shading->left) : 0;
-    const auto shadeTo = shading != nullptr ? juce::jmin ((int) shading->columns.size(), device.getRight() - shading->left) : 0;
+    const auto shadeTo = shading != nullptr ? juce::jmin (shading->width, device.getRight() - shading->left) : 0;
     const auto shadeOffset = shading != nullptr ? shading->left - device.getX() : 0; // of a shading column in the row
+    const juce::uint16* keep[std::size (playheadLayers)] {};
+    const juce::uint16* add[std::size (playheadLayers)] {};
+    if (shadeFrom < shadeTo)
+        for (size_t i = 0; i < std::size (playheadLayers); ++i)
+        {
+            keep[i] = shading->keep[i].data() + 4 * shadeFrom;
+            add[i] = shading->add[i].data() + 4 * shadeFrom;
+        }
     static const auto borderBlend = measureFill (1, [] (juce::Graphics& g)
     {
         g.setColour (borderColour);
@@ -605,11 +707,11 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
     };
 
     constexpr int ahead = 64; // rows: each lies a tile's width on, seldom in the cache, so it is asked for early
-    composedRow.resize ((size_t) device.getWidth());
-    for (int y = 0; y < device.getHeight(); ++y)
+    const auto rowLength = (size_t) device.getWidth() + 4; // the shading goes four pixels at a time
+    composedRow.resize (2 * rowLength);
+    const auto copyRow = [&] (int y)
     {
-        auto* row = composedRow.data();
-
+        auto* row = composedRow.data() + (size_t) (y & 1) * rowLength;
         for (const auto& part : pictureParts)
         {
             const auto* from = part.pixels + (size_t) (device.getY() - noteTop + y) * (size_t) part.lineStride;
@@ -621,24 +723,31 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
             }
             copyOpaque (from, part.pixelStride, part.length, row + part.to);
         }
+    };
 
-        for (int c = shadeFrom; c < shadeTo; ++c)
-        {
-            if (shading->untouched[(size_t) c])
-                continue;
-            const auto& lut = shading->columns[(size_t) c];
-            auto& p = row[c + shadeOffset];
-            p = 0xff000000u | ((juce::uint32) lut[0][(p >> 16) & 0xff] << 16) | ((juce::uint32) lut[1][(p >> 8) & 0xff] << 8) | lut[2][p & 0xff];
-        }
+    // Each row is copied a row ahead of being shaded and put: read back at once, in wider
+    // words than were written, it waits for the writes to land.
+    copyRow (0);
+    for (int y = 0; y < device.getHeight(); ++y)
+    {
+        if (y + 1 < device.getHeight())
+            copyRow (y + 1);
+
+        auto* row = composedRow.data() + (size_t) (y & 1) * rowLength;
+        if (shadeFrom < shadeTo)
+            shadeRow (row + shadeFrom + shadeOffset, shadeTo - shadeFrom, keep, add, std::size (playheadLayers));
 
         if (y >= bottomFrom)
             blend (row, row + device.getWidth(), borderBlend);
         else if (sideFrom < sideTo)
             blend (row + sideFrom, row + sideTo, borderBlend);
 
-        std::memcpy (canvas->pixels + (size_t) y * (size_t) canvas->stride, row, (size_t) device.getWidth() * sizeof (juce::uint32));
+        streamWords (canvas->pixels + (size_t) y * (size_t) canvas->stride, row, device.getWidth());
     }
 
+   #if JUCE_INTEL
+    _mm_sfence(); // the streamed words land before the server is asked to read them
+   #endif
     windowPixels.commit();
     return true;
 }
@@ -656,7 +765,10 @@ const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt
     playheadShading.x = x;
     playheadShading.scale = scale;
     playheadShading.left = left;
-    std::vector<std::array<Blend, std::size (playheadLayers)>> blends ((size_t) width);
+    playheadShading.width = width;
+
+    // Each byte as memory holds a native ARGB word; alpha is kept whole.
+    const auto lanes = 4 * (size_t) (width + 4);
     for (size_t i = 0; i < std::size (playheadLayers); ++i)
     {
         const auto measured = measureFill (width, [&] (juce::Graphics& g)
@@ -665,42 +777,18 @@ const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt
             fillPlayheadLayer (g, playheadLayers[i], x, -4.0f, 8.0f);
         });
 
+        auto& keep = playheadShading.keep[i];
+        auto& add = playheadShading.add[i];
+        keep.assign (lanes, 256);
+        add.assign (lanes, 0);
         for (size_t c = 0; c < measured.size(); ++c)
-            blends[c][i] = measured[c];
-    }
-
-    // The three fills in turn, as one table per channel.
-    playheadShading.columns.resize ((size_t) width);
-    playheadShading.untouched.assign ((size_t) width, true);
-    for (size_t c = 0; c < (size_t) width; ++c)
-    {
-        for (const auto& b : blends[c])
-            if (b.keep != 256 || b.add[0] != 0 || b.add[1] != 0 || b.add[2] != 0)
-                playheadShading.untouched[c] = false;
-
-        if (playheadShading.untouched[c])
-            continue;
-
-        auto& tables = playheadShading.columns[c];
-        for (size_t channel = 0; channel < 3; ++channel)
-        {
-            // A white playhead adds the same to each channel: one table serves all three.
-            const auto sameAsRed = channel > 0 && std::all_of (blends[c].begin(), blends[c].end(),
-                                                                [channel] (const Blend& b) { return b.add[channel] == b.add[0]; });
-            if (sameAsRed)
+            for (size_t channel = 0; channel < 3; ++channel)
             {
-                tables[channel] = tables[0];
-                continue;
+                // Red, green and blue lie in a native word's third, second and first byte.
+                const auto lane = 4 * c + (JUCE_LITTLE_ENDIAN ? 2 - channel : 1 + channel);
+                keep[lane] = (juce::uint16) measured[c].keep;
+                add[lane] = measured[c].add[channel];
             }
-
-            for (juce::uint32 v = 0; v < 256; ++v)
-            {
-                auto d = v;
-                for (const auto& b : blends[c])
-                    d = blendChannel (d, b.add[channel], b.keep);
-                tables[channel][v] = (juce::uint8) d;
-            }
-        }
     }
 
     return playheadShading;

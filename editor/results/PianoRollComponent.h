@@ -152,15 +152,16 @@ private:
     juce::RectangleList<int> playheadTrail;
     double paintScale = 1.0;
 
-    // What the playhead's three fills make of each channel value, by device column from its
-    // left, for one place and scale.
+    // What the playhead's three fills do to each device column from its left, for one place and
+    // scale: per fill, what each of a pixel's four bytes keeps (of 256) and has added, in the
+    // order they lie in memory, four columns more than it reaches doing nothing.
     struct PlayheadShading
     {
         float x = -1.0f;
         double scale = 0.0;
         int left = 0; // device column of the roll where the columns begin
-        std::vector<std::array<std::array<juce::uint8, 256>, 3>> columns; // red, green, blue
-        std::vector<bool> untouched;
+        int width = 0;
+        std::array<std::vector<juce::uint16>, 3> keep, add;
     };
     PlayheadShading playheadShading;
     struct PicturePart
