@@ -8,6 +8,7 @@
 #include "support/Windows.h"
 #include "editor/results/TransportFixtures.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace qx::test
@@ -167,15 +168,24 @@ bool EditorFixture::dropOnDropZone (const juce::File& file)
 
 void EditorFixture::renderBlocks (int count, float level, bool hostPlaying)
 {
+    // The host's signal is made once: the benchmarks count the program, not the host.
+    static const auto wave = []
+    {
+        std::array<float, 512> samples {};
+        for (size_t n = 0; n < samples.size(); ++n)
+            samples[n] = (float) std::sin (0.05 * (double) n);
+        return samples;
+    }();
+
     hostTransport.playing = hostPlaying;
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (2, (int) wave.size());
     juce::MidiBuffer midi;
 
     for (int i = 0; i < count; ++i)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < 512; ++n)
-                buffer.setSample (ch, n, level * (float) std::sin (0.05 * n));
+            for (size_t n = 0; n < wave.size(); ++n)
+                buffer.setSample (ch, (int) n, level * wave[n]);
 
         processor->processBlock (buffer, midi);
     }
