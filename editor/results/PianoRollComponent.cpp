@@ -12,10 +12,6 @@
 #include <map>
 #include <optional>
 
-#if JUCE_INTEL
- #include <immintrin.h>
-#endif
-
 namespace
 {
 constexpr float rulerHeight = 14.0f;
@@ -80,23 +76,6 @@ inline void prefetch ([[maybe_unused]] const void* p)
 {
    #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch (p);
-   #endif
-}
-
-/** Words written past the cache, for the window system to read from another processor: a
-    write that had to fetch its line first held up every write behind it. */
-inline void streamWords (juce::uint32* to, const juce::uint32* from, int count)
-{
-   #if JUCE_INTEL
-    int i = 0;
-    for (; i < count && (reinterpret_cast<std::uintptr_t> (to + i) & 15) != 0; ++i)
-        _mm_stream_si32 (reinterpret_cast<int*> (to + i), (int) from[i]);
-    for (; i + 4 <= count; i += 4)
-        _mm_stream_si128 (reinterpret_cast<__m128i*> (to + i), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i)));
-    for (; i < count; ++i)
-        _mm_stream_si32 (reinterpret_cast<int*> (to + i), (int) from[i]);
-   #else
-    std::memcpy (to, from, (size_t) count * sizeof (juce::uint32));
    #endif
 }
 
@@ -742,12 +721,9 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
         else if (sideFrom < sideTo)
             blend (row + sideFrom, row + sideTo, borderBlend);
 
-        streamWords (canvas->pixels + (size_t) y * (size_t) canvas->stride, row, device.getWidth());
+        canvas->setRow (y, row, device.getWidth());
     }
 
-   #if JUCE_INTEL
-    _mm_sfence(); // the streamed words land before the server is asked to read them
-   #endif
     windowPixels.commit();
     return true;
 }

@@ -640,6 +640,10 @@ void WindowPixels::commit()
     const auto put = *memory->pending;
     memory->pending.reset();
 
+   #if JUCE_INTEL
+    _mm_sfence(); // the rows streamed past the cache are in memory before the server is asked to read them
+   #endif
+
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* display = memory->display;
     auto* gc = XCreateGC (display, put.window, 0, nullptr);
