@@ -1,6 +1,7 @@
 #include "core/soundfont/SynthVoice.h"
 #include "core/soundfont/SoundFontSynth.h"
 #include "core/soundfont/SoundFontUnits.h"
+#include "core/WideLanes.h"
 
 #include <cstring>
 #include <utility>
@@ -362,16 +363,9 @@ void mixLanesBaseline (bool, BatchVoice* const* lanes, int laneCount, const juce
     }
 }
 
-// Settled when the library loads, so the audio thread never waits on a first-use guard. The
-// compiler's own probe: the framework's is not to be called before its statics exist.
+// Settled when the library loads, so the audio thread never waits on a first-use guard.
 #if JUCE_INTEL && (JUCE_GCC || JUCE_CLANG)
-bool hasWideLanes()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
-const auto mixLanesFor = hasWideLanes() ? mixLanesWide : mixLanesBaseline;
+const auto mixLanesFor = processorHasWideLanes (true) ? mixLanesWide : mixLanesBaseline;
 #else
 const auto mixLanesFor = mixLanesBaseline;
 #endif

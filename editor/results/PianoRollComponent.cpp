@@ -1,5 +1,6 @@
 #include "editor/results/PianoRollComponent.h"
 
+#include "core/WideLanes.h"
 #include "ui/BrandFonts.h"
 #include "ui/DeviceImage.h"
 #include "ui/Palette.h"
@@ -157,13 +158,7 @@ void shadeBaseline (juce::uint32* row, int count, const juce::uint16* const* kee
 }
 
  #if JUCE_INTEL
-bool hasWideLanes()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
-const auto shadeRow = hasWideLanes() ? shadeWide : shadeBaseline;
+const auto shadeRow = qx::processorHasWideLanes (false) ? shadeWide : shadeBaseline;
  #else
 const auto shadeRow = shadeBaseline;
  #endif
