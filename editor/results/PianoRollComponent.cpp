@@ -410,6 +410,11 @@ void PianoRollComponent::repaintWhatMoved()
                                             : std::numeric_limits<juce::int64>::min();
     const Shown now { scroll, playhead, paintScale, true };
 
+    // The picture ahead of the view grows a tile at a time as the view nears its end: drawn all
+    // at once when a paint finds it short, seconds of notes would hold up one frame.
+    if (paintScale == std::round (paintScale) && stripCovers (paintScale, scroll))
+        makeStrip (paintScale, scroll);
+
     if (shown.valid && shown.scale == paintScale && scroll == shown.scroll && playhead == shown.playhead)
         return;
 
@@ -1092,39 +1097,65 @@ bool PianoRollComponent::stripFits (double scale) const
 
 void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
 {
-    // The view and some seconds on, but not past the end of the song, where the view stops.
     const auto viewWidth = std::llround ((double) noteArea.getWidth() * scale);
-    const auto maxScroll = std::llround (juce::jmax (juce::jmax (durationSeconds, 0.0) * pixelsPerSecond - noteArea.getWidth(), 0.0) * scale);
-    const auto wholeScale = scale == std::round (scale);
-    const auto slack = wholeScale ? juce::jlimit ((juce::int64) 0, (juce::int64) std::llround (stripSeconds * pixelsPerSecond * scale),
-                                                  (juce::int64) maxScroll - scrollDevice)
-                                  : (juce::int64) 0;
-    const auto width = (int) (viewWidth + slack);
-    const auto height = (int) std::llround ((double) noteArea.getHeight() * scale);
+    const auto height = juce::jmax ((int) std::llround ((double) noteArea.getHeight() * scale), 1);
 
-    strip.tiles.clear();
-    strip.width = width;
-    strip.scale = scale;
-    strip.firstScroll = scrollDevice;
-
-    // In tiles a few hundred pixels wide: the playhead's repaint is a column the note area's
-    // height, which in one wide picture would read a row's worth of memory apart per pixel row.
-    const auto tileWidth = wholeScale ? (int) std::llround (tilePixels * scale) : width;
-    for (int left = 0; left < width; left += tileWidth)
+    if (scale != std::round (scale))
     {
-        const auto tileSpan = juce::jmin (tileWidth, width - left);
-        juce::Image tile (juce::Image::RGB, tileSpan, juce::jmax (height, 1), false, juce::SoftwareImageType());
-        juce::Graphics g (tile);
-        g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));
-
-        const auto span = (double) tileSpan / scale;
-        const auto scroll = (double) (scrollDevice + left) / scale;
-        g.setColour (Palette::field);
-        g.fillRect (noteArea.withWidth ((float) span));
-        paintGrid (g, scroll, span);
-        paintNotes (g, scroll, span);
-        strip.tiles.push_back (std::move (tile));
+        // Only the view: it serves no other scroll.
+        strip.tiles.clear();
+        strip.tiles.push_back (drawTile (scale, scrollDevice, (int) viewWidth, height));
+        strip.width = (int) viewWidth;
+        strip.scale = scale;
+        strip.firstScroll = scrollDevice;
+        return;
     }
+
+    // The view and some seconds on, but not past the end of the song, where the view stops; in
+    // tiles a few hundred pixels wide, on a grid from the song's start, so that the tiles still
+    // in reach are kept as the view scrolls on and each is drawn once. (The playhead's repaint
+    // is a column the note area's height, which in one wide picture would read a row's worth of
+    // memory apart per pixel row.)
+    const auto maxScroll = std::llround (juce::jmax (juce::jmax (durationSeconds, 0.0) * pixelsPerSecond - noteArea.getWidth(), 0.0) * scale);
+    const auto slack = juce::jlimit ((juce::int64) 0, (juce::int64) std::llround (stripSeconds * pixelsPerSecond * scale), maxScroll - scrollDevice);
+    const auto tileWidth = (int) std::llround (tilePixels * scale);
+    const auto first = (scrollDevice >= 0 ? scrollDevice : scrollDevice - tileWidth + 1) / tileWidth * tileWidth;
+    const auto end = scrollDevice + viewWidth + slack;
+
+    if (strip.scale != scale || strip.tiles.empty() || strip.tiles.front().getWidth() != tileWidth
+        || strip.tiles.front().getHeight() != height || strip.firstScroll > first || strip.firstScroll + strip.width <= first)
+    {
+        strip.tiles.clear();
+        strip.width = 0;
+        strip.scale = scale;
+        strip.firstScroll = first;
+    }
+
+    const auto behind = (size_t) ((first - strip.firstScroll) / tileWidth);
+    strip.tiles.erase (strip.tiles.begin(), strip.tiles.begin() + (std::ptrdiff_t) behind);
+    strip.firstScroll = first;
+    strip.width -= (int) behind * tileWidth;
+
+    while (strip.firstScroll + strip.width < end)
+    {
+        strip.tiles.push_back (drawTile (scale, strip.firstScroll + strip.width, tileWidth, height));
+        strip.width += tileWidth;
+    }
+}
+
+juce::Image PianoRollComponent::drawTile (double scale, juce::int64 scrollDevice, int width, int height)
+{
+    juce::Image tile (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Graphics g (tile);
+    g.addTransform (juce::AffineTransform::translation (-noteArea.getX(), -noteArea.getY()).scaled ((float) scale));
+
+    const auto span = (double) width / scale;
+    const auto scroll = (double) scrollDevice / scale;
+    g.setColour (Palette::field);
+    g.fillRect (noteArea.withWidth ((float) span));
+    paintGrid (g, scroll, span);
+    paintNotes (g, scroll, span);
+    return tile;
 }
 
 void PianoRollComponent::paintGrid (juce::Graphics& g, double scroll, double width) const

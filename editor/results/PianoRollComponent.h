@@ -128,7 +128,7 @@ private:
     // so a copy shows exactly what drawing the view afresh would.
     struct Strip
     {
-        std::vector<juce::Image> tiles; // side by side, from the strip's first column
+        std::vector<juce::Image> tiles; // side by side, from the strip's first column, all as wide
         int width = 0;
         double scale = 0.0;
         juce::int64 firstScroll = 0; // device pixels of the song before the strip's first column
@@ -194,6 +194,7 @@ private:
     void paintRuler (juce::Graphics&, double scroll) const;
     void paintLayers (juce::Graphics&, const View&, bool fromStrip);
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
+    juce::Image drawTile (double scale, juce::int64 scrollDevice, int width, int height);
     bool stripFits (double scale) const;
     bool stripCovers (double scale, juce::int64 scrollDevice) const;
     int rulerStep() const; // seconds between the ruler's labels
