@@ -408,7 +408,7 @@ void PianoRollComponent::repaintWhatMoved()
     const auto x = playheadXOf (view, paintScale);
     const auto playhead = view.showPlayhead ? (juce::int64) std::llround ((double) x * paintScale)
                                             : std::numeric_limits<juce::int64>::min();
-    const Shown now { scroll, playhead, paintScale, true };
+    const Shown now { scroll, playhead, paintScale, true, view.following };
 
     // The picture ahead of the view grows a tile at a time as the view nears its end: drawn all
     // at once when a paint finds it short, seconds of notes would hold up one frame.
@@ -458,7 +458,31 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         if (r.getWidth() <= 0 || r.getHeight() <= 0 || std::abs (deviceDx) >= (juce::int64) r.getWidth())
             return qx::WindowScroll::unavailable;
 
-    return qx::scrollWindowArea (*this, area, (int) deviceDx, (float) paintScale, [this, &view, area, deviceDx]
+    // Following playback, the playhead stands where it was: its columns stay out of the move, and
+    // only its rows where the song differs at the two scrolls are drawn again (most rows there
+    // show the field or one note all across).
+    const auto x = playheadXOf (view, paintScale);
+    const auto band = view.showPlayhead ? playheadBand (x) : juce::Rectangle<int>();
+    const auto standing = view.following && shown.following && deviceDx < 0 && ! band.isEmpty()
+                       && shown.playhead == (juce::int64) std::llround ((double) x * paintScale)
+                       && playheadTrail.getNumRectangles() == 1 && playheadTrail.getBounds() == band;
+
+    // Beside the playhead's rows the moved parts end at its columns; the ruler above moves whole.
+    auto moved = area;
+    if (standing)
+    {
+        moved.clear();
+        for (const auto& r : area)
+        {
+            const auto above = r.withBottom (juce::jmax (r.getY(), juce::jmin (r.getBottom(), band.getY())));
+            const auto beside = r.withTop (above.getBottom());
+            for (const auto& part : { above, beside.withRight (juce::jmax (beside.getX(), band.getX())), beside.withLeft (juce::jmin (beside.getRight(), band.getRight())) })
+                if (! part.isEmpty())
+                    moved.addWithoutMerging (part);
+        }
+    }
+
+    return qx::scrollWindowArea (*this, moved, (int) deviceDx, (float) paintScale, [this, &view, area, band, standing, deviceDx]
     {
         held = view;
 
@@ -475,12 +499,11 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         playheadTrail.clear();
 
         if (view.showPlayhead)
-        {
-            const auto band = playheadBand (playheadXOf (view, paintScale)).toFloat();
-            playheadPlaces = playheadPlaces.isEmpty() ? band : playheadPlaces.getUnion (band);
-        }
+            playheadPlaces = playheadPlaces.isEmpty() ? band.toFloat() : playheadPlaces.getUnion (band.toFloat());
 
-        const auto playheadColumns = playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea);
+        // Standing, the columns the move left beside the playhead are drawn with it.
+        const auto playheadColumns = standing ? band.withLeft (band.getX() - reach).getIntersection (notesArea)
+                                              : playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea);
 
         // What the move leaves where it was (the strip it vacated, the rounded corner, the border
         // beside it) still shows the song as it was there: where the song is alike there at both
@@ -520,7 +543,20 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         if (deviceDx > 0 || labelsChangeAtLeft (before, after))
             fresh.add (ruler.withWidth (juce::jmin (ruler.getWidth(), 40 + (deviceDx > 0 ? reach : 0))));
 
-        fresh.add (playheadColumns);
+        if (standing)
+        {
+            // The rows alike at both scrolls, over the columns the move left and the playhead's,
+            // show the same on the window as they did.
+            const auto s = (int) paintScale;
+            const juce::Range<int> columns (band.getX() * s + (int) deviceDx, band.getRight() * s);
+            if (! (rowsThatDiffer (columns, before, after, changedRows) && drawOnWindow (view, playheadColumns, &changedRows)))
+                fresh.add (playheadColumns);
+        }
+        else
+        {
+            fresh.add (playheadColumns);
+        }
+
         drawNow (view, fresh);
     });
 }
@@ -591,6 +627,77 @@ bool PianoRollComponent::pictureAlike (juce::Rectangle<int> area, juce::int64 be
     return true;
 }
 
+bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::int64 beforeDevice, juce::int64 afterDevice,
+                                         std::vector<juce::Range<int>>& runs) const
+{
+    // The rows of the notes' picture (from its top) where these device columns of the roll may
+    // show other pixels at the two scrolls, in runs: those where the picture is not one colour
+    // all along from the columns at the earlier scroll to those at the later. Rows a few apart
+    // go in one run, as each run is a request of its own.
+    constexpr int gap = 8;
+    runs.clear();
+
+    const auto scale = paintScale;
+    if (columns.isEmpty() || afterDevice < beforeDevice || scale != std::round (scale) || ! stripCovers (scale, beforeDevice)
+        || ! stripCovers (scale, afterDevice))
+        return false;
+
+    const auto noteLeft = (int) std::llround (noteArea.getX() * scale);
+    const auto from = beforeDevice - strip.firstScroll + columns.getStart() - noteLeft;
+    const auto to = afterDevice - strip.firstScroll + columns.getEnd() - noteLeft;
+    if (from < 0 || to > strip.width)
+        return false;
+
+    // The edges after the first column, tile by tile.
+    struct Piece
+    {
+        const juce::uint64* edges;
+        int from, to; // columns of the tile
+    };
+    std::array<Piece, 3> pieces {};
+    size_t pieceCount = 0;
+    const auto tileWidth = (juce::int64) strip.tiles.front().getWidth();
+    const auto wordsPerRow = (size_t) (tileWidth + 63) / 64;
+    for (auto column = from + 1; column < to;)
+    {
+        const auto tile = column / tileWidth, end = juce::jmin (to, (tile + 1) * tileWidth);
+        if (pieceCount == pieces.size())
+            return false;
+
+        pieces[pieceCount++] = { strip.edges[(size_t) tile].data(), (int) (column - tile * tileWidth), (int) (end - tile * tileWidth) };
+        column = end;
+    }
+
+    const auto anyIn = [] (const juce::uint64* row, int first, int end)
+    {
+        for (auto word = first / 64; word * 64 < end; ++word)
+        {
+            const auto low = juce::jmax (first - word * 64, 0), high = juce::jmin (end - word * 64, 64);
+            const auto mask = (high == 64 ? ~(juce::uint64) 0 : (((juce::uint64) 1 << high) - 1)) & ~(((juce::uint64) 1 << low) - 1);
+            if ((row[word] & mask) != 0)
+                return true;
+        }
+        return false;
+    };
+
+    const auto height = strip.tiles.front().getHeight();
+    for (int y = 0; y < height; ++y)
+    {
+        bool differs = false;
+        for (size_t i = 0; i < pieceCount && ! differs; ++i)
+            differs = anyIn (pieces[i].edges + (size_t) y * wordsPerRow, pieces[i].from, pieces[i].to);
+
+        if (! differs)
+            continue;
+
+        if (! runs.empty() && runs.back().getEnd() + gap >= y)
+            runs.back().setEnd (y + 1);
+        else
+            runs.push_back ({ y, y + 1 });
+    }
+    return true;
+}
+
 void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<int>& areas)
 {
     // The renderer's cost goes by the row of each rectangle it fills, and these columns are as
@@ -622,7 +729,7 @@ void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<in
         playheadTrail.add (playheadBand (playheadXOf (view, paintScale)));
 }
 
-bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> area)
+bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> area, const std::vector<juce::Range<int>>* onlyRows)
 {
     // Only where a paint would copy the notes' picture at a whole scale and fill the border as
     // rectangles; the same pixels as that paint, made in the same order.
@@ -636,6 +743,9 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
     const auto s = (int) scale;
     const auto noteLeft = (int) std::llround (noteArea.getX() * scale), noteTop = (int) std::llround (noteArea.getY() * scale);
     const auto device = area * s;
+    if (onlyRows != nullptr && onlyRows->empty())
+        return true;
+
     const auto* shading = view.showPlayhead ? &playheadShadingAt (playheadXOf (view, scale), scale) : nullptr;
 
     // Made a row at a time while it is at hand, each row copied on into the memory the window
@@ -704,14 +814,8 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
         }
     };
 
-    // Each row is copied a row ahead of being shaded and put: read back at once, in wider
-    // words than were written, it waits for the writes to land.
-    copyRow (0);
-    for (int y = 0; y < device.getHeight(); ++y)
+    const auto finishRow = [&] (int y)
     {
-        if (y + 1 < device.getHeight())
-            copyRow (y + 1);
-
         auto* row = composedRow.data() + (size_t) (y & 1) * rowLength;
         if (shadeFrom < shadeTo)
             shadeRow (row + shadeFrom + shadeOffset, shadeTo - shadeFrom, keep, add, std::size (playheadLayers));
@@ -722,9 +826,28 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
             blend (row + sideFrom, row + sideTo, borderBlend);
 
         canvas->setRow (y, row, device.getWidth());
+    };
+
+    // Each row is copied a row ahead of being shaded and put: read back at once, in wider
+    // words than were written, it waits for the writes to land.
+    const juce::Range<int> allRows (0, device.getHeight());
+    const auto* runs = onlyRows != nullptr ? onlyRows->data() : &allRows;
+    const auto runCount = onlyRows != nullptr ? onlyRows->size() : (size_t) 1;
+    for (size_t i = 0; i < runCount; ++i)
+    {
+        const auto run = runs[i].getIntersectionWith (allRows);
+        if (! run.isEmpty())
+            copyRow (run.getStart());
+
+        for (auto y = run.getStart(); y < run.getEnd(); ++y)
+        {
+            if (y + 1 < run.getEnd())
+                copyRow (y + 1);
+            finishRow (y);
+        }
     }
 
-    windowPixels.commit();
+    windowPixels.commit (runs, runCount);
     return true;
 }
 
@@ -772,6 +895,11 @@ const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt
 
 float PianoRollComponent::playheadXOf (const View& view, double scale) const
 {
+    // Following playback, the notes move under the playhead a whole device pixel at a time, and
+    // the playhead stands on one, as they do, within a device pixel of its place among them.
+    if (view.following)
+        return noteArea.getX() + (float) (std::round (view.playheadX * scale) / scale);
+
     const auto scroll = std::round (view.scroll * scale) / scale;
     return noteArea.getX() + (float) (view.playheadX + view.scroll - scroll);
 }
@@ -937,6 +1065,11 @@ PianoRollComponent::View PianoRollComponent::currentView() const
         view.scroll = maxScroll;
         view.playheadX = p - maxScroll;
     }
+    else if (p > follow)
+    {
+        view.following = true;
+        view.playheadX = follow;
+    }
 
     return view;
 }
@@ -978,8 +1111,8 @@ void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view, bool 
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (contentClip);
 
-        // The view moves by whole device pixels, with the notes; the playhead keeps its exact
-        // place among them.
+        // The view moves by whole device pixels, with the notes; the playhead keeps its place
+        // among them, within a device pixel where it stands still and the view follows it.
         const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
         const auto scrollDevice = std::round (view.scroll * scale);
         const auto scroll = scrollDevice / scale;
@@ -1104,7 +1237,9 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     {
         // Only the view: it serves no other scroll.
         strip.tiles.clear();
+        strip.edges.clear();
         strip.tiles.push_back (drawTile (scale, scrollDevice, (int) viewWidth, height));
+        strip.edges.emplace_back();
         strip.width = (int) viewWidth;
         strip.scale = scale;
         strip.firstScroll = scrollDevice;
@@ -1126,6 +1261,7 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
         || strip.tiles.front().getHeight() != height || strip.firstScroll > first || strip.firstScroll + strip.width <= first)
     {
         strip.tiles.clear();
+        strip.edges.clear();
         strip.width = 0;
         strip.scale = scale;
         strip.firstScroll = first;
@@ -1133,14 +1269,49 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
 
     const auto behind = (size_t) ((first - strip.firstScroll) / tileWidth);
     strip.tiles.erase (strip.tiles.begin(), strip.tiles.begin() + (std::ptrdiff_t) behind);
+    strip.edges.erase (strip.edges.begin(), strip.edges.begin() + (std::ptrdiff_t) behind);
     strip.firstScroll = first;
     strip.width -= (int) behind * tileWidth;
 
     while (strip.firstScroll + strip.width < end)
     {
         strip.tiles.push_back (drawTile (scale, strip.firstScroll + strip.width, tileWidth, height));
+        strip.edges.push_back (edgesOf (strip.tiles.back(), strip.tiles.size() > 1 ? &strip.tiles[strip.tiles.size() - 2] : nullptr));
         strip.width += tileWidth;
     }
+}
+
+std::vector<juce::uint64> PianoRollComponent::edgesOf (const juce::Image& tile, const juce::Image* before)
+{
+    // Per row, a bit per column where the pixel differs from the one left of it; the first
+    // column's against the last of the tile before, or set where there is none.
+    const auto width = tile.getWidth(), height = tile.getHeight();
+    const auto wordsPerRow = (size_t) (width + 63) / 64;
+    std::vector<juce::uint64> edges (wordsPerRow * (size_t) height);
+
+    const juce::Image::BitmapData pixels (tile, juce::Image::BitmapData::readOnly);
+    std::optional<juce::Image::BitmapData> left;
+    if (before != nullptr && before->getHeight() == height && before->getFormat() == tile.getFormat())
+        left.emplace (*before, juce::Image::BitmapData::readOnly);
+
+    const auto stride = (size_t) pixels.pixelStride;
+    const auto differs = [stride] (const juce::uint8* a, const juce::uint8* b)
+    {
+        return stride == 3 ? (a[0] != b[0]) | (a[1] != b[1]) | (a[2] != b[2]) : std::memcmp (a, b, stride) != 0;
+    };
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* row = edges.data() + (size_t) y * wordsPerRow;
+        const auto* p = pixels.getLinePointer (y);
+        if (! left.has_value() || differs (left->getPixelPointer (left->width - 1, y), p))
+            row[0] |= 1;
+
+        for (int x = 1; x < width; ++x, p += stride)
+            if (differs (p, p + stride))
+                row[x / 64] |= (juce::uint64) 1 << (x % 64);
+    }
+    return edges;
 }
 
 juce::Image PianoRollComponent::drawTile (double scale, juce::int64 scrollDevice, int width, int height)

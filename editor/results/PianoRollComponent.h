@@ -82,6 +82,7 @@ private:
         double scroll = 0.0;
         double playheadX = 0.0;
         bool showPlayhead = false;
+        bool following = false; // the view scrolls with the playhead, which stands at its follow point
     };
 
     struct OctaveLabel
@@ -129,6 +130,7 @@ private:
     struct Strip
     {
         std::vector<juce::Image> tiles; // side by side, from the strip's first column, all as wide
+        std::vector<std::vector<juce::uint64>> edges; // of each tile, from edgesOf
         int width = 0;
         double scale = 0.0;
         juce::int64 firstScroll = 0; // device pixels of the song before the strip's first column
@@ -145,7 +147,7 @@ private:
     {
         juce::int64 scroll = 0, playhead = 0;
         double scale = 0.0;
-        bool valid = false;
+        bool valid = false, following = false;
     };
     Shown shown;
     std::optional<View> held; // the view of the last tick, which every paint shows meanwhile
@@ -172,6 +174,7 @@ private:
     };
     std::vector<PicturePart> pictureParts; // of a column put on the window, reused
     std::vector<juce::uint32> composedRow;  // one row of it, made before it is put
+    std::vector<juce::Range<int>> changedRows; // of the playhead's columns, at a tick, reused
     qx::WindowPixels windowPixels;
 
     // The window last asked whether it is minimised, when, and its answer.
@@ -188,13 +191,15 @@ private:
     void repaintWhatMoved();
     qx::WindowScroll scrollOnWindow (const View&, juce::int64 deviceDx);
     void drawNow (const View&, const juce::RectangleList<int>& areas);
-    bool drawOnWindow (const View&, juce::Rectangle<int> area);
+    bool drawOnWindow (const View&, juce::Rectangle<int> area, const std::vector<juce::Range<int>>* onlyRows = nullptr);
+    bool rowsThatDiffer (juce::Range<int> columns, juce::int64 beforeDevice, juce::int64 afterDevice, std::vector<juce::Range<int>>& runs) const;
     const PlayheadShading& playheadShadingAt (float x, double scale);
     void paintGrid (juce::Graphics&, double scroll, double width) const;
     void paintRuler (juce::Graphics&, double scroll) const;
     void paintLayers (juce::Graphics&, const View&, bool fromStrip);
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
     juce::Image drawTile (double scale, juce::int64 scrollDevice, int width, int height);
+    static std::vector<juce::uint64> edgesOf (const juce::Image& tile, const juce::Image* before);
     bool stripFits (double scale) const;
     bool stripCovers (double scale, juce::int64 scrollDevice) const;
     int rulerStep() const; // seconds between the ruler's labels

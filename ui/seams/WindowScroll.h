@@ -87,6 +87,10 @@ public:
     std::optional<Canvas> begin (juce::Component& component, juce::Rectangle<int> deviceArea, float deviceScale);
     void commit();
 
+    /** Sends only these runs of the canvas's rows (counted from its top, each within it), each
+        put on its own: the rows between them are left as the window shows them. */
+    void commit (const juce::Range<int>* rows, size_t count);
+
     /** Puts the image's top left pixels (opaque ARGB) at deviceArea, as begin and commit do. */
     bool put (juce::Component& component, juce::Rectangle<int> deviceArea, const juce::Image& image, float deviceScale)
     {

@@ -634,6 +634,15 @@ std::optional<WindowPixels::Canvas> WindowPixels::begin (juce::Component& compon
 
 void WindowPixels::commit()
 {
+    if (memory != nullptr && memory->pending.has_value())
+    {
+        const juce::Range<int> all (0, memory->pending->height);
+        commit (&all, 1);
+    }
+}
+
+void WindowPixels::commit (const juce::Range<int>* rows, size_t count)
+{
     if (memory == nullptr || ! memory->pending.has_value())
         return;
 
@@ -650,9 +659,16 @@ void WindowPixels::commit()
 
     if (put.segment != nullptr)
     {
-        put.segment->readBy = NextRequest (display);
-        juce::X11Symbols::getInstance()->xShmPutImage (display, put.window, gc, put.segment->image, 0, 0, put.at.x, put.at.y,
-                                                       (unsigned int) put.width, (unsigned int) put.height, False);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto run = rows[i].getIntersectionWith ({ 0, put.height });
+            if (run.isEmpty())
+                continue;
+
+            put.segment->readBy = NextRequest (display);
+            juce::X11Symbols::getInstance()->xShmPutImage (display, put.window, gc, put.segment->image, 0, run.getStart(), put.at.x,
+                                                           put.at.y + run.getStart(), (unsigned int) put.width, (unsigned int) run.getLength(), False);
+        }
     }
     else
     {
@@ -672,7 +688,13 @@ void WindowPixels::commit()
         picture.green_mask = 0xff00;
         picture.blue_mask = 0xff;
         if (XInitImage (&picture) != 0)
-            XPutImage (display, put.window, gc, &picture, 0, 0, put.at.x, put.at.y, (unsigned int) put.width, (unsigned int) put.height);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const auto run = rows[i].getIntersectionWith ({ 0, put.height });
+                if (! run.isEmpty())
+                    XPutImage (display, put.window, gc, &picture, 0, run.getStart(), put.at.x, put.at.y + run.getStart(),
+                               (unsigned int) put.width, (unsigned int) run.getLength());
+            }
     }
 
     XFreeGC (display, gc);

@@ -25,6 +25,10 @@ void WindowPixels::commit()
 {
 }
 
+void WindowPixels::commit (const juce::Range<int>*, size_t)
+{
+}
+
 void WindowPixels::flush()
 {
 }

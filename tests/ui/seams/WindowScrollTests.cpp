@@ -299,3 +299,34 @@ TEST (WindowScroll, MovesNothingWhereTheWindowDrawsSomethingElseOverTheArea)
     EXPECT_FALSE (pixels.put (stripes, inTheMiddle, image, 1.5f)) << "a scale not whole";
     EXPECT_FALSE (pixels.put (stripes, inTheMiddle, image.convertedToFormat (juce::Image::RGB), 1.0f)) << "not ARGB";
 }
+
+TEST (WindowScroll, PutsOnlyTheRowsItIsGivenAndLeavesTheRest)
+{
+    Stripes stripes;
+    UiWindow window (stripes, 300, 120);
+    drawWindowNow (window.peer());
+    const auto before = pixelsOnScreen (stripes, 1);
+
+    // A red canvas, of which two runs of rows are sent (one reaching past the bottom).
+    qx::WindowPixels pixels;
+    const juce::Rectangle<int> area (50, 20, 40, 30);
+    const auto canvas = pixels.begin (stripes, area, 1.0f);
+    ASSERT_TRUE (canvas.has_value());
+    const std::vector<juce::uint32> red ((size_t) area.getWidth(), 0xffff0000u);
+    for (int y = 0; y < area.getHeight(); ++y)
+        canvas->setRow (y, red.data(), area.getWidth());
+    const juce::Range<int> rows[] { { 2, 5 }, { 27, 40 } };
+    pixels.commit (rows, std::size (rows));
+    pixels.flush();
+    waitForWindowImageRead (window.peer());
+
+    const auto after = pixelsOnScreen (stripes, 1);
+    int wrong = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+        {
+            const auto sent = area.contains (x, y) && (rows[0].contains (y - area.getY()) || rows[1].contains (y - area.getY()));
+            wrong += after.getPixelAt (x, y) != (sent ? juce::Colour (0xffff0000u) : before.getPixelAt (x, y));
+        }
+    EXPECT_EQ (wrong, 0);
+}
