@@ -895,10 +895,11 @@ const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt
 
 float PianoRollComponent::playheadXOf (const View& view, double scale) const
 {
-    // Following playback, the notes move under the playhead a whole device pixel at a time, and
-    // the playhead stands on one, as they do, within a device pixel of its place among them.
+    // Following playback, the playhead stands at the follow point while the notes move under it
+    // by whole device pixels, so that its columns stay as they are from frame to frame; else it
+    // keeps its place among the notes the view shows.
     if (view.following)
-        return noteArea.getX() + (float) (std::round (view.playheadX * scale) / scale);
+        return noteArea.getX() + (float) view.playheadX;
 
     const auto scroll = std::round (view.scroll * scale) / scale;
     return noteArea.getX() + (float) (view.playheadX + view.scroll - scroll);
@@ -1111,8 +1112,7 @@ void PianoRollComponent::paintLayers (juce::Graphics& g, const View& view, bool 
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (contentClip);
 
-        // The view moves by whole device pixels, with the notes; the playhead keeps its place
-        // among them, within a device pixel where it stands still and the view follows it.
+        // The view moves by whole device pixels, with the notes (playheadXOf).
         const auto scale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
         const auto scrollDevice = std::round (view.scroll * scale);
         const auto scroll = scrollDevice / scale;
