@@ -491,19 +491,25 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         const auto notesArea = noteArea.toNearestInt();
         const auto after = (juce::int64) std::llround (view.scroll * paintScale), before = after + deviceDx;
 
-        // The playhead moved with the pixels it was drawn on; it is drawn again in its place.
-        juce::Rectangle<float> playheadPlaces;
-        for (const auto& r : playheadTrail)
-            playheadPlaces = playheadPlaces.isEmpty() ? r.toFloat().translated (shift, 0.0f)
-                                                      : playheadPlaces.getUnion (r.toFloat().translated (shift, 0.0f));
+        // Standing, the playhead is drawn with the columns the move left beside it; else it moved
+        // with the pixels it was drawn on, and is drawn again in its place.
+        juce::Rectangle<int> playheadColumns;
+        if (standing)
+        {
+            playheadColumns = band.withLeft (band.getX() - reach).getIntersection (notesArea);
+        }
+        else
+        {
+            juce::Rectangle<float> places;
+            for (const auto& r : playheadTrail)
+                places = places.isEmpty() ? r.toFloat().translated (shift, 0.0f) : places.getUnion (r.toFloat().translated (shift, 0.0f));
+
+            if (view.showPlayhead)
+                places = places.isEmpty() ? band.toFloat() : places.getUnion (band.toFloat());
+
+            playheadColumns = places.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea);
+        }
         playheadTrail.clear();
-
-        if (view.showPlayhead)
-            playheadPlaces = playheadPlaces.isEmpty() ? band.toFloat() : playheadPlaces.getUnion (band.toFloat());
-
-        // Standing, the columns the move left beside the playhead are drawn with it.
-        const auto playheadColumns = standing ? band.withLeft (band.getX() - reach).getIntersection (notesArea)
-                                              : playheadPlaces.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea);
 
         // What the move leaves where it was (the strip it vacated, the rounded corner, the border
         // beside it) still shows the song as it was there: where the song is alike there at both
