@@ -531,7 +531,7 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
                 const auto left = r.withLeft (r.getRight() - reach).withRight (getWidth());
                 const auto drawnTop = juce::jmax (left.getY(), notesArea.getY(), borderTop.getBottom());
                 const auto drawn = left.withTop (drawnTop), other = left.withBottom (juce::jmax (left.getY(), juce::jmin (left.getBottom(), drawnTop)));
-                if (! drawn.isEmpty())
+                if (! drawn.isEmpty() && ! drawnWhereTheSongDiffers (view, drawn, r.getRight(), before, after, playheadColumns))
                     fresh.add (drawn);
                 if (! other.isEmpty() && ! stillRight (other))
                     fresh.add (other);
@@ -631,6 +631,24 @@ bool PianoRollComponent::pictureAlike (juce::Rectangle<int> area, juce::int64 be
                 return false;
     }
     return true;
+}
+
+bool PianoRollComponent::drawnWhereTheSongDiffers (const View& view, juce::Rectangle<int> area, int movedRight, juce::int64 beforeDevice,
+                                                   juce::int64 afterDevice, juce::Rectangle<int> playheadColumns)
+{
+    // Of the strip a move vacated (up to movedRight) and what it left beside it in the area (the
+    // border, shaded by the notes under it), only the rows where the song differs at the two
+    // scrolls are drawn: elsewhere the window still shows what it should.
+    const auto s = (int) paintScale;
+    const auto top = area.getY() * s - (int) std::llround (noteArea.getY() * paintScale); // the area's first row of the picture
+    if (afterDevice <= beforeDevice || area.intersects (playheadColumns) || top < 0
+        || ! rowsThatDiffer ({ movedRight * s - (int) (afterDevice - beforeDevice), area.getRight() * s }, beforeDevice, afterDevice, changedRows))
+        return false;
+
+    for (auto& run : changedRows)
+        run = (run - top).getIntersectionWith ({ 0, area.getHeight() * s });
+
+    return drawOnWindow (view, area, &changedRows);
 }
 
 bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::int64 beforeDevice, juce::int64 afterDevice,
