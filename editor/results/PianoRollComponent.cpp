@@ -531,7 +531,8 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
                 const auto left = r.withLeft (r.getRight() - reach).withRight (getWidth());
                 const auto drawnTop = juce::jmax (left.getY(), notesArea.getY(), borderTop.getBottom());
                 const auto drawn = left.withTop (drawnTop), other = left.withBottom (juce::jmax (left.getY(), juce::jmin (left.getBottom(), drawnTop)));
-                if (! drawn.isEmpty() && ! drawnWhereTheSongDiffers (view, drawn, r.getRight(), before, after, playheadColumns))
+                if (! drawn.isEmpty()
+                    && (drawn.intersects (playheadColumns) || ! drawnWhereTheSongDiffers (view, drawn, r.getRight() * (int) paintScale + (int) deviceDx, before, after)))
                     fresh.add (drawn);
                 if (! other.isEmpty() && ! stillRight (other))
                     fresh.add (other);
@@ -553,9 +554,7 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         {
             // The rows alike at both scrolls, over the columns the move left and the playhead's,
             // show the same on the window as they did.
-            const auto s = (int) paintScale;
-            const juce::Range<int> columns (band.getX() * s + (int) deviceDx, band.getRight() * s);
-            if (! (rowsThatDiffer (columns, before, after, changedRows) && drawOnWindow (view, playheadColumns, &changedRows)))
+            if (! drawnWhereTheSongDiffers (view, playheadColumns, band.getX() * (int) paintScale + (int) deviceDx, before, after))
                 fresh.add (playheadColumns);
         }
         else
@@ -633,16 +632,16 @@ bool PianoRollComponent::pictureAlike (juce::Rectangle<int> area, juce::int64 be
     return true;
 }
 
-bool PianoRollComponent::drawnWhereTheSongDiffers (const View& view, juce::Rectangle<int> area, int movedRight, juce::int64 beforeDevice,
-                                                   juce::int64 afterDevice, juce::Rectangle<int> playheadColumns)
+bool PianoRollComponent::drawnWhereTheSongDiffers (const View& view, juce::Rectangle<int> area, int firstUnmoved, juce::int64 beforeDevice,
+                                                   juce::int64 afterDevice)
 {
-    // Of the strip a move vacated (up to movedRight) and what it left beside it in the area (the
-    // border, shaded by the notes under it), only the rows where the song differs at the two
-    // scrolls are drawn: elsewhere the window still shows what it should.
+    // Of an area of the notes a move left in place from the device column firstUnmoved to its
+    // right (a strip it vacated, the border beside it, the playhead's columns kept out of it),
+    // only the rows where the song differs at the two scrolls are drawn: elsewhere the window
+    // still shows what it should.
     const auto s = (int) paintScale;
     const auto top = area.getY() * s - (int) std::llround (noteArea.getY() * paintScale); // the area's first row of the picture
-    if (afterDevice <= beforeDevice || area.intersects (playheadColumns) || top < 0
-        || ! rowsThatDiffer ({ movedRight * s - (int) (afterDevice - beforeDevice), area.getRight() * s }, beforeDevice, afterDevice, changedRows))
+    if (afterDevice <= beforeDevice || top < 0 || ! rowsThatDiffer ({ firstUnmoved, area.getRight() * s }, beforeDevice, afterDevice, changedRows))
         return false;
 
     for (auto& run : changedRows)
