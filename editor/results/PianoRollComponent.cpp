@@ -550,17 +550,10 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
         if (deviceDx > 0 || labelsChangeAtLeft (before, after))
             fresh.add (ruler.withWidth (juce::jmin (ruler.getWidth(), 40 + (deviceDx > 0 ? reach : 0))));
 
-        if (standing)
-        {
-            // The rows alike at both scrolls, over the columns the move left and the playhead's,
-            // show the same on the window as they did.
-            if (! drawnWhereTheSongDiffers (view, playheadColumns, band.getX() * (int) paintScale + (int) deviceDx, before, after))
-                fresh.add (playheadColumns);
-        }
-        else
-        {
+        // Standing, the rows alike at both scrolls, over the columns the move left and the
+        // playhead's, show the same on the window as they did.
+        if (! standing || ! drawnWhereTheSongDiffers (view, playheadColumns, band.getX() * (int) paintScale + (int) deviceDx, before, after))
             fresh.add (playheadColumns);
-        }
 
         drawNow (view, fresh);
     });
