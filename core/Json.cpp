@@ -11,7 +11,9 @@ bool isWithinParserLimits (const juce::String& text)
 {
     int depth = 0;
     int digits = 0;            // the length of the run of digits being read
+    int exponentDigits = 0;    // its digits from the first that is not zero, when it is an exponent
     bool integerPart = false;  // whether that run is a number's integer part, which JUCE sums in 64 bits
+    bool exponent = false;     // whether it is an exponent, which JUCE sums in an int
     juce::juce_wchar quote = 0; // the quote that opened the string being read, 0 outside strings
     juce::juce_wchar previous = 0, beforePrevious = 0;
 
@@ -59,10 +61,18 @@ bool isWithinParserLimits (const juce::String& text)
         if (quote == 0 && c >= '0' && c <= '9')
         {
             if (digits++ == 0)
-                integerPart = ! (previous == '.' || previous == 'e' || previous == 'E'
-                                 || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E')));
+            {
+                exponent = previous == 'e' || previous == 'E'
+                        || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E'));
+                integerPart = ! exponent && previous != '.';
+                exponentDigits = 0;
+            }
 
             if (integerPart && digits > maximumJsonIntegerDigits)
+                return false;
+
+            // The parser skips an exponent's leading zeros.
+            if (exponent && (c != '0' || exponentDigits > 0) && ++exponentDigits > maximumJsonExponentDigits)
                 return false;
         }
         else
@@ -201,7 +211,9 @@ juce::String jsonText (const juce::var& object, const char* name)
 
 juce::int32 jsonWholeSeconds (const juce::var& value)
 {
-    const auto seconds = value.isString() ? value.toString().trim().getDoubleValue()
+    // JUCE reads a text's number as its parser reads one, so it overflows on the same texts.
+    const auto text = value.isString() ? value.toString().trim() : juce::String();
+    const auto seconds = value.isString() ? (isWithinParserLimits (text) ? text.getDoubleValue() : 0.0)
                        : (value.isInt() || value.isInt64() || value.isDouble()) ? (double) value
                                                                                : 0.0;
 

@@ -20,10 +20,14 @@ constexpr int maximumJsonDepth = 256;
 /** The most digits in the integer part of a number that JUCE's parser sums without overflow. */
 constexpr int maximumJsonIntegerDigits = 18;
 
+/** The most digits, leading zeros aside, in a number's exponent that JUCE's parser sums in an int
+    without overflow, with the few the integer part's extra digits add. */
+constexpr int maximumJsonExponentDigits = 9;
+
 /** False when JUCE's parser would recurse deeper than maximumJsonDepth on this text, or overflow
-    while summing a number's digits. The scan reads strings as the parser does (both quote kinds,
-    backslash escapes), so brackets inside a string never count and brackets after a quote that
-    the parser would not take as the start of a string never hide. */
+    while summing a number's digits or its exponent's. The scan reads strings as the parser does
+    (both quote kinds, backslash escapes), so brackets inside a string never count and brackets
+    after a quote that the parser would not take as the start of a string never hide. */
 bool isWithinParserLimits (const juce::String& text);
 
 /** The text with every escaped UTF-16 surrogate pair inside a string ("\ud83c\udfb9") written as

@@ -36,6 +36,8 @@ TEST (Json, RefusesTextsThatWouldRecurseTooDeeplyWhateverHidesTheBrackets)
         { "an integer too long to sum in 64 bits", "[1234567890123456789]" },
         { "a negative one", "{\"a\":-9999999999999999999.5}" },
         { "a minus before anything but a digit", "[-x]" },
+        { "an exponent too long to sum in an int", "[2250e3333333333]" },
+        { "a negative one after a fraction", "{\"a\":1.5E-0012345678901}" },
         { "closing brackets beyond the top level", "[" + repeated ("]", 1000) + deep },
         { "objects nested too deeply", repeated ("{\"a\":", 300000) },
         { "one level beyond the limit", nested (qx::maximumJsonDepth + 1) },
@@ -59,6 +61,7 @@ TEST (Json, ReadsEverythingElseAsJucesParserDoes)
         repeated ("[1,", 200) + "1" + repeated ("]", 200),
         "[" + repeated ("[[]],", 10000) + "[]]",
         "[123456789012345678,-123456789012345678,0.12345678901234567890123,1e-12345,\"12345678901234567890\"]",
+        "[1e+000000000000999999999,123456789012345678e-999999999,-1E0]",
     };
 
     for (const auto& text : texts)

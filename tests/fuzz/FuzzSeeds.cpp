@@ -71,6 +71,7 @@ int main (int argc, char** argv)
         R"({"jobId":"job-9","text":"queued"})",
         R"({"requestId":"0123456789abcdef","message":"pending"})",
         R"({"userId":"u-17","exp":1767225600})",
+        R"({"found":true,"videoInfo":{"duration":1.837E+2},"exp":"-2.5e-3"})",
         R"({"error":"RATE_LIMITED"})",
         R"({"conversions":[{"id":"c1","title":"Keys \ud83c\udfb9 and \ud83c alone \udfb9 \\ud83c"}]})",
         R"(['"',[[[1]]]])",

@@ -438,6 +438,8 @@ TEST_F (ApiClientTest, VideoInfoReadsTheAnswer)
         { "duration as text", 200, R"({"found":true,"videoInfo":{"title":"S","duration":"95"}})", true, true, false, "S", 95, "" },
         { "not found", 200, R"({"found":false})", true, false, false, "", 0, "" },
         { "absurd duration", 200, R"({"found":true,"videoInfo":{"duration":1e300}})", true, true, false, "", 2147483647, "" },
+        { "an exponent too long to read", 200, R"({"found":true,"videoInfo":{"title":"S","duration":1e99999999999}})", true, false, false, "", 0, "" },
+        { "and as text", 200, R"({"found":true,"videoInfo":{"title":"S","duration":"1e99999999999"}})", true, true, false, "S", 0, "" },
         { "info of the wrong type", 200, R"({"found":"yes","videoInfo":[1]})", true, false, false, "", 0, "" },
         { "404 with a body", 404, "Video unavailable", false, false, false, "", 0, "Video unavailable" },
         { "500 empty", 500, "", false, false, false, "", 0, "network error" },
