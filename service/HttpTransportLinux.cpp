@@ -232,15 +232,29 @@ private:
         return self.received.write (data, bytes) ? bytes : 0;
     }
 
+    /** The code of a status line ("HTTP/1.1 302 Found"), or -1 for any other line: a header
+        the server names "HTTP/1.1" is no status, and its value is no code. */
+    static int statusLineCode (const juce::String& line)
+    {
+        const auto version = line.upToFirstOccurrenceOf (" ", false, false);
+        const auto rest = line.fromFirstOccurrenceOf (" ", false, false);
+
+        if (! version.startsWith ("HTTP/") || version.containsChar (':') || rest.length() < 3
+            || ! rest.substring (0, 3).containsOnly ("0123456789") || (rest.length() > 3 && rest[3] != ' '))
+            return -1;
+
+        return rest.substring (0, 3).getIntValue();
+    }
+
     static size_t header (char* data, size_t size, size_t count, void* user)
     {
         auto& self = *static_cast<CurlExchange*> (user);
         const auto bytes = size * count;
         const auto line = textFromUtf8 (data, bytes).trimEnd(); // the server's bytes: broken UTF-8 stays harmless
 
-        if (line.startsWith ("HTTP/"))
+        if (const auto code = statusLineCode (line); code >= 0)
         {
-            self.lineStatus = line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+            self.lineStatus = code;
         }
         else if (self.lineStatus >= 300 && self.lineStatus < 400 && line.startsWithIgnoreCase ("location:"))
         {

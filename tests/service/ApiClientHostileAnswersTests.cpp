@@ -269,6 +269,23 @@ TEST_F (RedirectTest, ARedirectOnTheSameServerIsFollowed)
     EXPECT_FALSE (log.contains ("http: redirect to another server refused"));
 }
 
+TEST_F (RedirectTest, AHeaderNamedLikeAStatusLineIsNoStatus)
+{
+    // A 200 with headers that, read as status lines, would make it a redirect to another server,
+    // and a code no int holds.
+    FakeHub::Answer answer;
+    answer.body = R"({"minSupported":"1.0","latest":"1.2","downloadUrl":"https://orvanel.example/dl"})";
+    answer.headers = { { "HTTP/1.1", "-2147483648" }, { "HTTP/1.1", "302 Found" },
+                       { "Location", str (elsewhere.baseUrl() + "/api/desktop/app-version") } };
+    hub.enqueue ("GET", "/api/desktop/app-version", answer);
+
+    const auto version = await<qx::AppVersionResult> ([&] (auto cb) { client->fetchAppVersion (cb); });
+    ASSERT_TRUE (version.has_value());
+    EXPECT_TRUE (version->ok);
+    EXPECT_EQ (version->latest, "1.2");
+    EXPECT_FALSE (log.contains ("http: redirect to another server refused"));
+}
+
 //==============================================================================
 TEST_F (HostileAnswerTest, AnAudioFileThatIsNoRegularFileIsNeitherReadNorSent)
 {

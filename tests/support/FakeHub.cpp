@@ -430,6 +430,9 @@ void FakeHub::handle (const void* requestPointer, void* responsePointer, const v
     if (! scripted->location.empty())
         response.set_header ("Location", scripted->location);
 
+    for (const auto& [name, value] : scripted->headers)
+        response.set_header (name, value);
+
     if (scripted->endless || scripted->oversizedBytes > 0)
     {
         // Filler after the body, a slice at a time, counted as the client takes it.

@@ -41,6 +41,7 @@ public:
         bool endless = false; // send the body, then filler without end (chunked), until the client hangs up
         size_t oversizedBytes = 0; // when positive: announce and send this many bytes, the body first, then filler
         std::string location {}; // when set: a Location header, for a redirecting status
+        std::vector<std::pair<std::string, std::string>> headers {}; // more header lines, named as they stand
     };
 
     /** What the hub received, as it arrived. */
