@@ -397,8 +397,12 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
     }
 
     // Pixels put in place of repaints follow the move to the server in the same write: each
-    // write wakes the server.
+    // write wakes the server. So do the repaints asked for, unless the server's word on what it
+    // could not copy may bring more.
     repaintNewlyShown();
+
+    if (! asking)
+        peer->performAnyPendingRepaintsNow();
 
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
