@@ -529,13 +529,24 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
             {
                 // The part the roll draws itself costs little; the rest is asked of the renderer.
                 const auto left = r.withLeft (r.getRight() - reach).withRight (getWidth());
-                const auto drawnTop = juce::jmax (left.getY(), notesArea.getY(), borderTop.getBottom());
-                const auto drawn = left.withTop (drawnTop), other = left.withBottom (juce::jmax (left.getY(), juce::jmin (left.getBottom(), drawnTop)));
-                if (! drawn.isEmpty()
-                    && (drawn.intersects (playheadColumns) || ! drawnWhereTheSongDiffers (view, drawn, r.getRight() * (int) paintScale + (int) deviceDx, before, after)))
-                    fresh.add (drawn);
-                if (! other.isEmpty() && ! stillRight (other))
-                    fresh.add (other);
+                juce::RectangleList<int> other (left);
+                for (const auto& d : drawnOnWindowArea)
+                {
+                    const auto drawn = left.getIntersection (d);
+                    if (drawn.isEmpty())
+                        continue;
+
+                    other.subtract (drawn);
+                    if (drawn.intersects (playheadColumns)
+                        || ! drawnWhereTheSongDiffers (view, drawn, r.getRight() * (int) paintScale + (int) deviceDx, before, after))
+                        fresh.add (drawn);
+                }
+
+                // A repaint that ends inside the rounded corner draws its last column a level
+                // darker than a whole paint does: each reaches the right-hand edge.
+                for (const auto& part : other)
+                    if (! stillRight (part))
+                        fresh.add (part.withRight (getWidth()));
             }
             else
             {
@@ -634,7 +645,14 @@ bool PianoRollComponent::drawnWhereTheSongDiffers (const View& view, juce::Recta
     // still shows what it should.
     const auto s = (int) paintScale;
     const auto top = area.getY() * s - (int) std::llround (noteArea.getY() * paintScale); // the area's first row of the picture
-    if (afterDevice <= beforeDevice || top < 0 || ! rowsThatDiffer ({ firstUnmoved, area.getRight() * s }, beforeDevice, afterDevice, changedRows))
+    if (afterDevice <= beforeDevice || top < 0)
+        return false;
+
+    // All of it moved with the pixels beside it.
+    if (firstUnmoved >= area.getRight() * s)
+        return true;
+
+    if (! rowsThatDiffer ({ firstUnmoved, area.getRight() * s }, { top, top + area.getHeight() * s }, beforeDevice, afterDevice, changedRows))
         return false;
 
     for (auto& run : changedRows)
@@ -643,13 +661,13 @@ bool PianoRollComponent::drawnWhereTheSongDiffers (const View& view, juce::Recta
     return drawOnWindow (view, area, &changedRows);
 }
 
-bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::int64 beforeDevice, juce::int64 afterDevice,
+bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<int> pictureRows, juce::int64 beforeDevice, juce::int64 afterDevice,
                                          std::vector<juce::Range<int>>& runs) const
 {
-    // The rows of the notes' picture (from its top) where these device columns of the roll may
-    // show other pixels at the two scrolls, in runs: those where the picture is not one colour
-    // all along from the columns at the earlier scroll to those at the later. Rows a few apart
-    // go in one run, as each run is a request of its own.
+    // Of these rows of the notes' picture (from its top), those where these device columns of
+    // the roll may show other pixels at the two scrolls, in runs: those where the picture is not
+    // one colour all along from the columns at the earlier scroll to those at the later. Rows a
+    // few apart go in one run, as each run is a request of its own.
     constexpr int gap = 8;
     runs.clear();
 
@@ -696,8 +714,8 @@ bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::int64 b
         return false;
     };
 
-    const auto height = strip.tiles.front().getHeight();
-    for (int y = 0; y < height; ++y)
+    const auto within = pictureRows.getIntersectionWith ({ 0, strip.tiles.front().getHeight() });
+    for (int y = within.getStart(); y < within.getEnd(); ++y)
     {
         bool differs = false;
         for (size_t i = 0; i < pieceCount && ! differs; ++i)
@@ -1023,13 +1041,27 @@ void PianoRollComponent::updateLayout()
     // The rows of the rounded corners, where the border is a curve.
     borderTop = getHeight() > cornerHeight + 4 ? juce::Rectangle<int> (0, 0, getWidth(), cornerHeight + 2) : juce::Rectangle<int>();
 
-    // Drawn straight onto the window: the note area beside the rounded corners in the border's
-    // top rows, where the border does not reach, and below them, with the border's straight side
-    // and bottom.
+    // Drawn straight onto the window: the note area in the border's top rows up to the columns
+    // the right-hand curve or its stroke may reach there (below the ruler the curve has nearly
+    // met the straight side), and below those rows, with the border's straight side and bottom.
     const auto noteBounds = noteArea.toNearestInt();
+    const auto curveReach = [&]
+    {
+        // How far in from its widest a corner's circle lies this far above its centre.
+        const auto inset = [] (float radius, float above)
+        {
+            return above <= 0.0f ? 0.0f : radius - std::sqrt (juce::jmax (0.0f, radius * radius - above * above));
+        };
+
+        // The outline's circle, and the stroke's half a pixel in, half a pixel wide.
+        const auto y = (float) noteBounds.getY();
+        const auto outer = juce::jmin (16.0f, w / 2), stroke = juce::jmax (0.0f, juce::jmin (16.0f, iw / 2));
+        const auto columns = juce::jmax (std::ceil (inset (outer, outer - y)), std::ceil (1.0f + inset (stroke, 0.5f + stroke - y)));
+        return juce::jmin ((int) columns + 1, cornerWidth); // and one to spare
+    }();
     drawnOnWindowArea.clear();
     drawnOnWindowArea.addWithoutMerging (noteBounds.withBottom (juce::jmin (noteBounds.getBottom(), borderTop.getBottom()))
-                                             .withRight (getWidth() - cornerWidth));
+                                             .withRight (getWidth() - curveReach));
     drawnOnWindowArea.addWithoutMerging (noteBounds.withTop (juce::jmax (noteBounds.getY(), borderTop.getBottom())));
 
     octaveLabels.clear();

@@ -193,7 +193,8 @@ private:
     void drawNow (const View&, const juce::RectangleList<int>& areas);
     bool drawOnWindow (const View&, juce::Rectangle<int> area, const std::vector<juce::Range<int>>* onlyRows = nullptr);
     bool drawnWhereTheSongDiffers (const View&, juce::Rectangle<int> area, int firstUnmoved, juce::int64 beforeDevice, juce::int64 afterDevice);
-    bool rowsThatDiffer (juce::Range<int> columns, juce::int64 beforeDevice, juce::int64 afterDevice, std::vector<juce::Range<int>>& runs) const;
+    bool rowsThatDiffer (juce::Range<int> columns, juce::Range<int> pictureRows, juce::int64 beforeDevice, juce::int64 afterDevice,
+                         std::vector<juce::Range<int>>& runs) const;
     const PlayheadShading& playheadShadingAt (float x, double scale);
     void paintGrid (juce::Graphics&, double scroll, double width) const;
     void paintRuler (juce::Graphics&, double scroll) const;
