@@ -174,7 +174,7 @@ private:
     };
     std::vector<PicturePart> pictureParts; // of a column put on the window, reused
     std::vector<juce::uint32> composedRow;  // one row of it, made before it is put
-    std::vector<juce::Range<int>> changedRows; // of the playhead's columns, at a tick, reused
+    std::vector<juce::Range<int>> changedRows; // of an area a move left in place, at a tick, reused
     qx::WindowPixels windowPixels;
 
     // The window last asked whether it is minimised, when, and its answer.
