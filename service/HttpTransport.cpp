@@ -164,10 +164,13 @@ bool isSameOrigin (const juce::String& from, const juce::String& to)
         const auto hostEnd = authority.startsWithChar ('[') ? authority.indexOfChar (']') + 1 : authority.indexOfChar (':');
         const auto host = (hostEnd > 0 ? authority.substring (0, hostEnd) : authority).toLowerCase();
         const auto portText = hostEnd > 0 ? authority.substring (hostEnd).trimCharactersAtStart (":") : juce::String();
-        const auto port = portText.isNotEmpty() ? portText.getIntValue() : scheme == "https" ? 443 : scheme == "http" ? 80 : 0;
-
-        if (portText.isNotEmpty() && ! portText.containsOnly ("0123456789"))
+        // Only a port a connection can have, read once it is one: the framework's reader wraps a
+        // longer number round (":4294975376" would read as 8080).
+        const auto significant = portText.trimCharactersAtStart ("0");
+        if (portText.isNotEmpty() && (! portText.containsOnly ("0123456789") || significant.length() > 5 || significant.getIntValue() > 65535))
             return {};
+
+        const auto port = portText.isNotEmpty() ? significant.getIntValue() : scheme == "https" ? 443 : scheme == "http" ? 80 : 0;
 
         return { scheme, host, port };
     };

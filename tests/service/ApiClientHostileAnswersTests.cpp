@@ -207,6 +207,10 @@ TEST (HttpTransport, FollowsARedirectOnlyToTheSameServer)
         { "http://[::1]:8080/a", "http://[::2]:8080/a", false },
         { "http://127.0.0.1:8080/a", "/relative", false },
         { "http://127.0.0.1:8080/a", "http://127.0.0.1:80x/a", false },
+        { "http://127.0.0.1:8080/a", "http://127.0.0.1:08080/b", true },
+        { "http://127.0.0.1:8080/a", "http://127.0.0.1:4294975376/a", false }, // 2³² + 8080
+        { "http://127.0.0.1:8080/a", "http://127.0.0.1:-2147483648/a", false },
+        { "http://127.0.0.1/a", "http://127.0.0.1:65616/a", false },
     };
 
     for (const auto& c : cases)
