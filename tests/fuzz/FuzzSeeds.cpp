@@ -96,6 +96,8 @@ int main (int argc, char** argv)
         "v1.2.3\n1.10",
         "0.26.2\n0.26.2.0",
         "99999999999999999999.1\n-3.x",
+        "http://127.0.0.1:8080/api/a\nhttp://user@127.0.0.1:08080/b",
+        "https://[::1]:443/a\nHTTPS://[::1]/b?x#y",
     });
 
     // MIDI files: one note, a band with program changes, running status over two tracks, SMPTE

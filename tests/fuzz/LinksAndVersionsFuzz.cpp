@@ -1,10 +1,12 @@
 #include "FuzzInput.h"
 
+#include "service/HttpTransport.h"
 #include "ui/VersionComparison.h"
 #include "ui/YoutubeLinkParser.h"
 
-// The YouTube link parser and the version comparison: a found identifier is always a valid one,
-// and the comparison is an order (two versions are the input's two lines).
+// The YouTube link parser, the version comparison and the redirect's origin check: a found
+// identifier is always a valid one, and the comparison is an order (two versions, or two
+// addresses, are the input's two lines).
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using namespace qx;
@@ -20,5 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (compareVersions (b, a) == -ab);
     fuzz::require (compareVersions (a, a) == 0);
     stripVersionPrefix (text);
+
+    // Whether a redirect stays on the server it was asked of does not depend on the order.
+    fuzz::require (isSameOrigin (a, b) == isSameOrigin (b, a));
     return 0;
 }
