@@ -2,15 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
-
-#if JUCE_INTEL
- #include <immintrin.h>
-#endif
 
 namespace qx
 {
@@ -58,23 +53,10 @@ public:
         juce::uint32* pixels = nullptr;
         int stride = 0;
 
-        /** Writes row y from count words, past the cache: the window system reads them next,
-            from another processor, and a write that had to fetch its line first held up every
-            write behind it. */
+        /** Writes row y from count words. */
         void setRow (int y, const juce::uint32* from, int count) const
         {
-            auto* to = pixels + (size_t) y * (size_t) stride;
-           #if JUCE_INTEL
-            int i = 0;
-            for (; i < count && (reinterpret_cast<std::uintptr_t> (to + i) & 15) != 0; ++i)
-                _mm_stream_si32 (reinterpret_cast<int*> (to + i), (int) from[i]);
-            for (; i + 4 <= count; i += 4)
-                _mm_stream_si128 (reinterpret_cast<__m128i*> (to + i), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i)));
-            for (; i < count; ++i)
-                _mm_stream_si32 (reinterpret_cast<int*> (to + i), (int) from[i]);
-           #else
-            std::memcpy (to, from, (size_t) count * sizeof (juce::uint32));
-           #endif
+            std::memcpy (pixels + (size_t) y * (size_t) stride, from, (size_t) count * sizeof (juce::uint32));
         }
     };
 

@@ -468,6 +468,7 @@ struct WindowPixels::Memory
     {
         XShmSegmentInfo info {};
         XImage* image = nullptr;
+        size_t bytes = 0;
         unsigned long readBy = 0; // the request that reads it
     };
 
@@ -513,9 +514,13 @@ struct WindowPixels::Memory
         s = {};
     }
 
-    /** A segment of at least width × height pixels that the server no longer reads. */
+    /** A segment the server no longer reads, its image made width × height pixels with rows
+        one after the other (rounded up to whole 16 bytes): a narrow column's rows then fill
+        whole cache lines, where rows a segment's width apart each took part of one or two. */
     Segment* segmentFor (int width, int height)
     {
+        const auto stride = (width + 3) / 4 * 4;
+        const auto needed = (size_t) stride * (size_t) height * 4;
         const auto processed = LastKnownRequestProcessed (display);
         for (size_t i = 0; i < segments.size(); ++i)
         {
@@ -530,7 +535,7 @@ struct WindowPixels::Memory
         auto& s = segments[next];
         next = (next + 1) % segments.size();
 
-        if (s.image != nullptr && (s.image->width < width || s.image->height < height))
+        if (s.image != nullptr && s.bytes < needed)
             release (s);
 
         if (s.image == nullptr)
@@ -538,7 +543,7 @@ struct WindowPixels::Memory
             auto* x11 = juce::X11Symbols::getInstance();
             auto* visual = DefaultVisual (display, DefaultScreen (display));
             s.image = x11->xShmCreateImage (display, visual, (unsigned int) depth, ZPixmap, nullptr, &s.info,
-                                            (unsigned int) juce::jmax (width, 64), (unsigned int) juce::jmax (height, 64));
+                                            (unsigned int) juce::jmax (stride, 64), (unsigned int) juce::jmax (height, 64));
             if (s.image == nullptr || s.image->bits_per_pixel != 32)
             {
                 if (s.image != nullptr)
@@ -547,7 +552,8 @@ struct WindowPixels::Memory
                 return nullptr;
             }
 
-            s.info.shmid = shmget (IPC_PRIVATE, (size_t) (s.image->bytes_per_line * s.image->height), IPC_CREAT | 0600);
+            s.bytes = (size_t) s.image->bytes_per_line * (size_t) s.image->height;
+            s.info.shmid = shmget (IPC_PRIVATE, s.bytes, IPC_CREAT | 0600);
             s.info.shmaddr = s.info.shmid >= 0 ? (char*) shmat (s.info.shmid, nullptr, 0) : (char*) -1;
             s.info.readOnly = True;
             if (s.info.shmaddr == (char*) -1 || x11->xShmAttach (display, &s.info) == 0)
@@ -571,6 +577,10 @@ struct WindowPixels::Memory
             XSync (display, False);
         }
 
+        // The server reads the segment as the image says it is laid out.
+        s.image->width = stride;
+        s.image->height = height;
+        s.image->bytes_per_line = stride * 4;
         return &s;
     }
 };
@@ -652,10 +662,6 @@ void WindowPixels::commit (const juce::Range<int>* rows, size_t count)
 
     const auto put = *memory->pending;
     memory->pending.reset();
-
-   #if JUCE_INTEL
-    _mm_sfence(); // the rows streamed past the cache are in memory before the server is asked to read them
-   #endif
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* display = memory->display;
