@@ -143,8 +143,8 @@ TEST_F (HostileAnswerTest, EndlessAndOversizedAnswersOfEveryKindFailWithinTheirL
             EXPECT_TRUE (caseLog.contains ("http: answer refused (larger than " + juce::String ((juce::int64) kind.limit) + " bytes)"))
                 << caseLog.lines().joinIntoString ("\n");
 
-            // What the client read, and so held, stayed within the limit and the socket's buffers.
-            EXPECT_LT (hub.streamedBytes() - before, kind.limit + 16 * 1024 * 1024);
+            // What the client read, and so held, stayed within the limit; the rest lay in the sockets.
+            EXPECT_LT (hub.streamedBytes() - before, kind.limit + FakeHub::bytesInFlightAtMost());
             hub.clearScript();
         }
     }

@@ -1046,7 +1046,7 @@ TEST_F (SessionTest, AMidiFilePastItsBudgetStopsAndLeavesNothingInTheJobFolder)
         EXPECT_EQ (session->state, TranscriptionSession::failed);
         EXPECT_EQ (session->getResultMidiPath(), juce::String());
         EXPECT_TRUE (log.contains ("http: answer refused (larger than " + juce::String ((juce::int64) budget) + " bytes)"));
-        EXPECT_LT (hub.streamedBytes() - before, budget + 16 * 1024 * 1024) << "the transfer went on past its budget";
+        EXPECT_LT (hub.streamedBytes() - before, budget + FakeHub::bytesInFlightAtMost()) << "the transfer went on past its budget";
         EXPECT_FALSE (qx::jobFolderFor ("huge-1").exists()) << "neither the file, its temporary sibling nor the folder stays";
     }
 }

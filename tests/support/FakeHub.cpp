@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <fstream>
 #include <limits>
 #include <optional>
 
@@ -284,6 +285,20 @@ juce::String FakeHub::signUrl (const std::string& path) const
     const auto expires = std::to_string (juce::Time::currentTimeMillis() / 1000 + 900);
     const auto unsignedTarget = path + "?X-Credential=stand-in%2fhub+key&X-Expires=" + expires;
     return baseUrl() + fromStd (unsignedTarget + "&X-Signature=" + fnv1a (unsignedTarget));
+}
+
+size_t FakeHub::bytesInFlightAtMost()
+{
+    const auto largestOf = [] (const char* setting, size_t fallback)
+    {
+        // "min default max"
+        std::ifstream in (setting);
+        size_t least = 0, usual = 0, most = 0;
+        return (in >> least >> usual >> most) && most > 0 ? most : fallback;
+    };
+
+    constexpr size_t mebibyte = 1024 * 1024;
+    return largestOf ("/proc/sys/net/ipv4/tcp_rmem", 6 * mebibyte) + largestOf ("/proc/sys/net/ipv4/tcp_wmem", 4 * mebibyte) + 4 * mebibyte;
 }
 
 FakeHub::Answer FakeHub::largeMidiAnswer (size_t totalBytes)

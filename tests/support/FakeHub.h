@@ -100,6 +100,11 @@ public:
     /** Bytes of endless and oversized bodies that the clients took before hanging up. */
     size_t streamedBytes() const { return streamed.load(); }
 
+    /** How far streamedBytes() can run past what a client read: what the two kernels' socket
+        buffers can hold once it stops reading (the receiving one grows to tcp_rmem's largest),
+        and what one read step of the client's HTTP library takes in. */
+    static size_t bytesInFlightAtMost();
+
     std::vector<Received> received() const;
     std::vector<Received> receivedFor (const std::string& method, const std::string& path) const;
     size_t receivedCount() const;
