@@ -23,6 +23,7 @@
 #include "ui/FocusRingComponent.h"
 #include "ui/KeyboardActivation.h"
 #include "ui/OrvLookAndFeel.h"
+#include "ui/TooltipHost.h"
 #include "ui/gates/ErrorScreenComponent.h"
 #include "ui/gates/HeaderLogoComponent.h"
 #include "ui/gates/LaunchSplashComponent.h"
@@ -249,7 +250,7 @@ private:
     HostKeyRouter hostKeys { *this };
     KeyboardActivation keyboardActivation { *this };
     FocusRingComponent focusRing { *this };
-    juce::TooltipWindow tooltipWindow { this };
+    TooltipHost tooltips { *this };
 
     // Clicks and exposures the framework's loop was not told of, handed to it.
     StrandedEventPump strandedEvents { *this };

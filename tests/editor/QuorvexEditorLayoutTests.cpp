@@ -322,18 +322,30 @@ TEST_F (EditorLayoutTest, EveryControlThatTakesTheFocusShowsIt)
     }
 }
 
-TEST_F (EditorLayoutTest, TheRenameTooltipShowsUnderThePointer)
+TEST_F (EditorLayoutTest, TheRenameTooltipShowsUnderThePointerAndNothingWatchesThePointerElsewhere)
 {
     dropFile();
-    auto* tooltips = findChild<juce::TooltipWindow> (*editor);
-    ASSERT_NE (tooltips, nullptr);
-
     auto* rename = findChild<juce::Button> (ui().loadedCard, [] (juce::Button& b) { return b.getName() == "Rename" || b.getTooltip().isNotEmpty(); });
     ASSERT_NE (rename, nullptr);
-    EXPECT_EQ (tooltips->getTipFor (*rename), juce::String::fromUTF8 (u8"Rename — easier to find later"));
+
+    // A tooltip window asks where the pointer is several times a second for as long as it lives.
+    window->move (window->centreOf (ui().configPanel));
+    EXPECT_EQ (findChild<juce::TooltipWindow> (*editor), nullptr) << "over a control with no tip";
 
     window->move (window->centreOf (*rename));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return tooltips->isShowing(); }, 5000));
+    auto* tips = findChild<juce::TooltipWindow> (*editor);
+    ASSERT_NE (tips, nullptr);
+    EXPECT_EQ (tips->getTipFor (*rename), juce::String::fromUTF8 (u8"Rename — easier to find later"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return tips->isShowing(); }, 5000));
+
+    window->move (window->centreOf (ui().configPanel));
+    EXPECT_EQ (findChild<juce::TooltipWindow> (*editor), nullptr) << "the pointer left the tip's control";
+
+    window->move (window->centreOf (*rename));
+    EXPECT_NE (findChild<juce::TooltipWindow> (*editor), nullptr) << "back on it";
+
+    window->move (juce::Point<int> (editor->getWidth() + 40, editor->getHeight() / 2));
+    EXPECT_EQ (findChild<juce::TooltipWindow> (*editor), nullptr) << "the pointer left the window";
 }
 
 TEST_F (EditorLayoutTest, HidingTheWindowClosesTheInstrumentList)
