@@ -14,6 +14,7 @@ bool isToggleable (const juce::Button& button)
 {
     return button.isToggleable() || button.getRadioGroupId() != 0;
 }
+
 } // namespace
 
 void drawSelectableCell (juce::Graphics& g, juce::Rectangle<float> area, bool selected, bool hovered)
@@ -127,6 +128,47 @@ void OrvLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int he
     g.setColour (editor.findColour (editor.hasKeyboardFocus (true) ? juce::TextEditor::focusedOutlineColourId
                                                                    : juce::TextEditor::outlineColourId));
     g.drawRoundedRectangle (drawingArea (width, height), 10.0f, 1.0f);
+}
+
+juce::CaretComponent* OrvLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FieldCaret (keyFocusOwner);
+}
+
+//==============================================================================
+OrvLookAndFeel::FieldCaret::FieldCaret (juce::Component* field) : juce::CaretComponent (field), owner (field)
+{
+    blink.onTick = [this] { tick(); };
+}
+
+void OrvLookAndFeel::FieldCaret::setCaretPosition (const juce::Rectangle<int>& characterArea)
+{
+    // The field places its caret again as it gains and as it loses the focus.
+    if (focused())
+        blink.startTimer (blinkIntervalMs);
+    else
+        blink.stopTimer();
+
+    setVisible (shown());
+    setBounds (characterArea.withWidth (2));
+}
+
+bool OrvLookAndFeel::FieldCaret::focused() const
+{
+    return owner == nullptr || owner->hasKeyboardFocus (false);
+}
+
+bool OrvLookAndFeel::FieldCaret::shown() const
+{
+    return focused() && (owner == nullptr || ! owner->isCurrentlyBlockedByAnotherModalComponent());
+}
+
+void OrvLookAndFeel::FieldCaret::tick()
+{
+    if (! focused())
+        blink.stopTimer();
+
+    setVisible (shown() && ! isVisible());
 }
 
 void OrvLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

@@ -20,6 +20,36 @@ public:
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
+    /** A text field's caret, blinking as the framework's does but only while its field has the
+        keyboard focus: the framework's runs its blink timer, showing nothing, for every field
+        ever laid out, on every screen, focused or not. */
+    class FieldCaret final : public juce::CaretComponent
+    {
+    public:
+        explicit FieldCaret (juce::Component* field);
+
+        void setCaretPosition (const juce::Rectangle<int>& characterArea) override;
+        bool isBlinking() const { return blink.isTimerRunning(); }
+
+    private:
+        struct Blink final : juce::Timer
+        {
+            std::function<void()> onTick;
+            void timerCallback() override { onTick(); }
+        };
+
+        bool focused() const;
+        bool shown() const;
+        void tick();
+
+        static constexpr int blinkIntervalMs = 380; // the framework's pace
+
+        juce::Component* const owner;
+        Blink blink;
+    };
+
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
+
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override;
 

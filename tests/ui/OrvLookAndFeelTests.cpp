@@ -2,6 +2,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/UiHarness.h"
 #include "support/Windows.h"
 #include "ui/OrvLookAndFeel.h"
 #include "ui/Palette.h"
@@ -329,4 +330,49 @@ TEST (OrvLookAndFeel, TextFieldBackgroundIsItsOwnColourRounded)
     EXPECT_TRUE (pixelNear (image, 100, 18, Palette::surface, 0));
     EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
     editor.setLookAndFeel (nullptr);
+}
+
+TEST (OrvLookAndFeel, AFieldsCaretBlinksOnlyWhileTheFieldHasTheFocus)
+{
+    if (! qx::test::hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    OrvLookAndFeel laf;
+    juce::Component content;
+    content.setLookAndFeel (&laf);
+    juce::TextEditor first, second;
+    juce::TextButton other ("Other");
+    for (auto* c : std::initializer_list<juce::Component*> { &first, &second, &other })
+        content.addAndMakeVisible (c);
+    first.setBounds (10, 10, 200, 28);
+    second.setBounds (10, 50, 200, 28);
+    other.setBounds (10, 90, 100, 28);
+    first.setText ("one");
+    second.setText ("two");
+
+    qx::test::UiWindow window (content, 240, 130);
+    const auto caretOf = [] (juce::TextEditor& field) { return qx::test::findChild<OrvLookAndFeel::FieldCaret> (field); };
+    ASSERT_NE (caretOf (first), nullptr);
+    ASSERT_NE (caretOf (second), nullptr);
+
+    // Laid out and never focused: the framework's caret would be running its timer already.
+    EXPECT_FALSE (caretOf (first)->isBlinking());
+    EXPECT_FALSE (caretOf (second)->isBlinking());
+
+    window.focus (first);
+    EXPECT_TRUE (caretOf (first)->isBlinking());
+    EXPECT_FALSE (caretOf (second)->isBlinking());
+    EXPECT_TRUE (qx::test::runMessageLoopUntil ([&] { return ! caretOf (first)->isVisible(); }, 5000));
+    EXPECT_TRUE (qx::test::runMessageLoopUntil ([&] { return caretOf (first)->isVisible(); }, 5000)) << "it blinks";
+
+    window.focus (second);
+    EXPECT_FALSE (caretOf (first)->isBlinking());
+    EXPECT_FALSE (caretOf (first)->isVisible());
+    EXPECT_TRUE (caretOf (second)->isBlinking());
+
+    window.focus (other);
+    EXPECT_FALSE (caretOf (second)->isBlinking());
+    EXPECT_FALSE (caretOf (second)->isVisible());
+
+    content.setLookAndFeel (nullptr);
 }
