@@ -6,10 +6,9 @@
 
 /** The window's tooltip window, kept only while the pointer rests on one of the window's
     components that has a tip. The framework's tooltip window asks the window system where the
-    pointer is eight times a second for as long as it exists, and, as it listens to the whole
-    desktop's mouse, the desktop asks too, ten to fifty times a second: a round trip to the X
-    server each, wherever the pointer is and whatever the window shows. Owned by the window's
-    top component (the editor), as a member. Message thread. */
+    pointer is eight times a second for as long as it exists (a round trip to the X server each),
+    wherever the pointer is and whatever the window shows. Owned by the window's top component
+    (the editor), as a member. Message thread. */
 class TooltipHost : private juce::MouseListener
 {
 public:

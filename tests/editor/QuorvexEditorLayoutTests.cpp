@@ -322,7 +322,7 @@ TEST_F (EditorLayoutTest, EveryControlThatTakesTheFocusShowsIt)
     }
 }
 
-TEST_F (EditorLayoutTest, TheRenameTooltipShowsUnderThePointerAndNothingWatchesThePointerElsewhere)
+TEST_F (EditorLayoutTest, TheRenameTooltipShowsUnderThePointerAndItsWindowLivesOnlyThere)
 {
     dropFile();
     auto* rename = findChild<juce::Button> (ui().loadedCard, [] (juce::Button& b) { return b.getName() == "Rename" || b.getTooltip().isNotEmpty(); });
