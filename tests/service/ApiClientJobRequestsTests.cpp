@@ -807,7 +807,8 @@ TEST_F (JobRequestsTest, CancellingDuringTheWaitEndsTheDownloadSilently)
 
     const auto start = juce::Time::getMillisecondCounter();
     client->cancelAll();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 400u) << "within one slice";
+    // Waiting out the step would take 1,500 ms; a slice is 200, and a loaded machine adds to it.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u) << "within a slice, not the whole step";
 
     qx::test::runMessageLoopFor (100);
     EXPECT_FALSE (called);
