@@ -14,7 +14,6 @@ bool isToggleable (const juce::Button& button)
 {
     return button.isToggleable() || button.getRadioGroupId() != 0;
 }
-
 } // namespace
 
 void drawSelectableCell (juce::Graphics& g, juce::Rectangle<float> area, bool selected, bool hovered)
