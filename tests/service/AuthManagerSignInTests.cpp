@@ -462,18 +462,20 @@ TEST_F (AuthManagerTest, UserIdFromTheTokenStaysOnOneLogLine)
 
 TEST_F (AuthManagerTest, AKeyringThatPromptsNeverHoldsTheMessageThread)
 {
-    // A keyring that asks the user to unlock it: every call takes its time.
-    struct Slow
+    // A keyring that asks the user to unlock it: no call answers until the test unlocks it.
+    struct Prompt
     {
         std::mutex lock;
+        std::condition_variable unlocked;
+        bool open = false;
         juce::StringArray calls;
     };
-    auto slow = std::make_shared<Slow>();
-    const auto take = [slow] (const juce::String& call)
+    auto prompt = std::make_shared<Prompt>();
+    const auto take = [prompt] (const juce::String& call)
     {
-        juce::Thread::sleep (3000);
-        const std::lock_guard<std::mutex> held (slow->lock);
-        slow->calls.add (call);
+        std::unique_lock<std::mutex> held (prompt->lock);
+        prompt->unlocked.wait_for (held, std::chrono::seconds (20), [&] { return prompt->open; });
+        prompt->calls.add (call);
     };
 
     qx::AuthManager::SecretStore store;
@@ -485,24 +487,28 @@ TEST_F (AuthManagerTest, AKeyringThatPromptsNeverHoldsTheMessageThread)
     auto outcome = std::make_shared<Outcome>();
     manager->login (FakeHub::demoEmail, FakeHub::demoPassword, recordInto (outcome));
 
-    // The window is told at once; the keyring is written behind it.
-    const auto asked = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0; }));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 2500u) << "the sign-in waited for the keyring";
+    // The window is told while the keyring still asks; the token is written behind it. Signing
+    // out and asking for the session again return at once too.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return outcome->calls > 0; })) << "the sign-in waited for the keyring";
     EXPECT_TRUE (manager->isSignedIn);
 
-    const auto signingOut = juce::Time::getMillisecondCounter();
     manager->signOut();
     auto restored = std::make_shared<std::optional<bool>>();
     manager->restoreSession ([restored] (bool signedIn) { *restored = signedIn; });
-    EXPECT_LT (juce::Time::getMillisecondCounter() - signingOut, 2500u);
+    {
+        const std::lock_guard<std::mutex> held (prompt->lock);
+        EXPECT_TRUE (prompt->calls.isEmpty()) << "a call on the message thread waited for the keyring: " << prompt->calls.joinIntoString (", ");
+        prompt->open = true;
+    }
+    prompt->unlocked.notify_all();
+
     ASSERT_TRUE (runMessageLoopUntil ([&] { return restored->has_value(); }, 20000));
     EXPECT_FALSE (**restored) << "the removal under way counts, not the store's old token";
 
     // Closing waits for the writes; every call went to the store in the order asked for.
     manager.reset();
-    const std::lock_guard<std::mutex> held (slow->lock);
-    EXPECT_EQ (slow->calls, juce::StringArray ("save " + hub.demoToken().substring (0, 3), "remove", "load"));
+    const std::lock_guard<std::mutex> held (prompt->lock);
+    EXPECT_EQ (prompt->calls, juce::StringArray ("save " + hub.demoToken().substring (0, 3), "remove", "load"));
 }
 
 TEST_F (AuthManagerTest, AKeyringThatHoldsTheRestoreNeverHoldsTheMessageThread)
