@@ -483,7 +483,17 @@ TEST_F (AuthManagerTest, AKeyringThatPromptsNeverHoldsTheMessageThread)
     store.load = [take] (const juce::String&) { take ("load"); return juce::String(); };
     store.remove = [take] (const juce::String&) { take ("remove"); };
 
+    const auto unlock = [prompt]
+    {
+        {
+            const std::lock_guard<std::mutex> held (prompt->lock);
+            prompt->open = true;
+        }
+        prompt->unlocked.notify_all();
+    };
+
     auto manager = std::make_unique<qx::AuthManager> (client.get(), &appId, store);
+    const juce::ScopeGuard unlockedBeforeClosing { unlock }; // a failed check does not leave the writes waiting
     auto outcome = std::make_shared<Outcome>();
     manager->login (FakeHub::demoEmail, FakeHub::demoPassword, recordInto (outcome));
 
@@ -498,9 +508,8 @@ TEST_F (AuthManagerTest, AKeyringThatPromptsNeverHoldsTheMessageThread)
     {
         const std::lock_guard<std::mutex> held (prompt->lock);
         EXPECT_TRUE (prompt->calls.isEmpty()) << "a call on the message thread waited for the keyring: " << prompt->calls.joinIntoString (", ");
-        prompt->open = true;
     }
-    prompt->unlocked.notify_all();
+    unlock();
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return restored->has_value(); }, 20000));
     EXPECT_FALSE (**restored) << "the removal under way counts, not the store's old token";
