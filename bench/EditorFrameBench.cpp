@@ -6,15 +6,19 @@
 // (all of it at 1600 px, the first 2.3 s at 560 px), and once from its middle, where the view
 // scrolls. The preview's blocks go through the processor in real time, as the standalone
 // program's audio callback would send them (a small sine SoundFont, so that the figure is the
-// window's).
+// window's). With --pointer-away, the pointer is moved off the window before each case, as when
+// the user works in the host meanwhile.
 
 #include "editor/EditorFixture.h"
+#include "support/MessageLoop.h"
 #include "support/MidiFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <vector>
 
 namespace juce
 {
@@ -76,6 +80,32 @@ double coreShareWhile (double seconds, Blocks blocks)
     return 100.0 * (processSeconds() - cpu) / elapsed;
 }
 
+bool pointerAway = false;
+
+/** Moves the pointer to a corner of the screen the window leaves free, then a little further
+    once the window has seen it leave: the framework watches a pointer that moves outside its
+    windows more closely than one that stands. */
+void movePointerAwayFrom (const juce::Component& window)
+{
+    if (! pointerAway)
+        return;
+
+    auto& desktop = juce::Desktop::getInstance();
+    const auto screen = desktop.getDisplays().getTotalBounds (true).reduced (16);
+    const auto area = window.getScreenBounds();
+
+    for (const auto corner : { screen.getBottomRight(), screen.getTopLeft(), screen.getTopRight(), screen.getBottomLeft() })
+    {
+        if (area.contains (corner))
+            continue;
+
+        desktop.setMousePosition (corner);
+        qx::test::runMessageLoopFor (200);
+        desktop.setMousePosition (corner + juce::Point<int> (corner.x > screen.getCentreX() ? 8 : -8, 0));
+        return;
+    }
+}
+
 struct Watching : qx::test::EditorFixture
 {
     void TestBody() override {}
@@ -85,6 +115,7 @@ struct Watching : qx::test::EditorFixture
     {
         editor->setSize (width, height);
         window->pump();
+        movePointerAwayFrom (*editor);
         processor->playback.seek (from);
         processor->playback.play();
 
@@ -101,6 +132,7 @@ double bareWindow (int width, int height, double seconds)
 {
     qx::test::UiWindow window (width, height);
     window.pump();
+    movePointerAwayFrom (window.root());
     coreShareWhile (warmUpSeconds, [] (int) {});
     return coreShareWhile (seconds, [] (int) {});
 }
@@ -109,17 +141,24 @@ double bareWindow (int width, int height, double seconds)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    const auto seconds = argc > 1 ? juce::String (argv[1]).getDoubleValue() : 5.0;
+    std::vector<juce::String> args (argv + 1, argv + argc);
+    const auto away = std::find (args.begin(), args.end(), "--pointer-away");
+    pointerAway = away != args.end();
+    if (pointerAway)
+        args.erase (away);
+
+    const auto seconds = args.size() > 0 ? args[0].getDoubleValue() : 5.0;
     const juce::ScopedJuceInitialiser_GUI juce;
 
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
-    std::printf ("Share of one core used by the whole program over %.0f s (processor time ÷ wall time)\n\n", seconds);
+    std::printf ("Share of one core used by the whole program over %.0f s (processor time ÷ wall time)%s\n\n", seconds,
+                 pointerAway ? ", the pointer away from the window" : "");
     std::printf ("| Window | Desktop scale | Bare JUCE window, idle | Editor following the preview from its start | ÷ bare | Editor following it mid-song, the view scrolling | ÷ bare |\n|---|---|---|---|---|---|---|\n");
 
     // Optional: only one width, one scale, and "start" or "mid" (for a profiler).
-    const auto onlyWidth = argc > 2 ? juce::String (argv[2]).getIntValue() : 0;
-    const auto onlyScale = argc > 3 ? juce::String (argv[3]).getFloatValue() : 0.0f;
-    const auto onlyCase = argc > 4 ? juce::String (argv[4]) : juce::String();
+    const auto onlyWidth = args.size() > 1 ? args[1].getIntValue() : 0;
+    const auto onlyScale = args.size() > 2 ? args[2].getFloatValue() : 0.0f;
+    const auto onlyCase = args.size() > 3 ? args[3] : juce::String();
 
     const std::pair<int, int> sizes[] { { 560, 540 }, { 1600, 1200 } };
 

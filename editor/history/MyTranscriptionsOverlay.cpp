@@ -197,7 +197,18 @@ void MyTranscriptionsOverlay::timerCallback()
 
 //==============================================================================
 MyTranscriptionsOverlay::Panel::Panel (MyTranscriptionsOverlay& o)
-    : owner (o)
+    : owner (o),
+      searchField ([] (juce::TextEditor& field)
+                   {
+                       field.setFont (getSansFont (12.5f));
+                       field.setColour (juce::TextEditor::backgroundColourId, Palette::hairlineFaint);
+                       field.setColour (juce::TextEditor::outlineColourId, Palette::hairline);
+                       field.setColour (juce::TextEditor::focusedOutlineColourId, Palette::border);
+                       field.setColour (juce::TextEditor::textColourId, Palette::textPrimary);
+                       field.setTextToShowWhenEmpty (utf8Text (u8"Search…"), Palette::textMuted);
+                       // Escape goes on to the overlay, which closes.
+                       field.setEscapeAndReturnKeysConsumed (false);
+                   })
 {
     titleLabel.setText ("My transcriptions", juce::dontSendNotification);
     styleText (titleLabel, getSansFont (18.0f, semiBold), Palette::textPrimary, juce::Justification::centredLeft);
@@ -209,14 +220,6 @@ MyTranscriptionsOverlay::Panel::Panel (MyTranscriptionsOverlay& o)
     closeButton.onClick = [this] { owner.close(); };
     addAndMakeVisible (closeButton);
 
-    searchField.setFont (getSansFont (12.5f));
-    searchField.setColour (juce::TextEditor::backgroundColourId, Palette::hairlineFaint);
-    searchField.setColour (juce::TextEditor::outlineColourId, Palette::hairline);
-    searchField.setColour (juce::TextEditor::focusedOutlineColourId, Palette::border);
-    searchField.setColour (juce::TextEditor::textColourId, Palette::textPrimary);
-    searchField.setTextToShowWhenEmpty (utf8Text (u8"Search…"), Palette::textMuted);
-    // Escape goes on to the overlay, which closes.
-    searchField.setEscapeAndReturnKeysConsumed (false);
     searchField.onTextChange = [this]
     {
         rebuildRows();

@@ -2,6 +2,7 @@
 
 #include "editor/history/NowPlayingBarComponent.h"
 #include "service/ApiResults.h"
+#include "ui/TextFieldComponent.h"
 #include "ui/gates/KeyboardCover.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -187,7 +188,7 @@ public:
         juce::TextButton retryButton { "Try again" };
         juce::Component rowContainer;
         ListViewport viewport;
-        juce::TextEditor searchField;
+        TextFieldComponent searchField;
         std::vector<std::unique_ptr<Row>> rows;
         NowPlayingBarComponent nowPlayingBar;
 

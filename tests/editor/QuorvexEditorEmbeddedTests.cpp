@@ -85,13 +85,13 @@ TEST_F (EmbeddedEditorTest, TypingInAForeignHostsWindowReachesTheSignInFields)
             host.type (FakeHub::demoEmail);
             EXPECT_TRUE (runMessageLoopUntil ([&] { return email.getText() == FakeHub::demoEmail; }, 5000))
                 << "the e-mail field reads \"" << email.getText() << "\"";
-            EXPECT_TRUE (email.hasKeyboardFocus (false)); // and so shows its caret
+            EXPECT_TRUE (email.hasKeyboardFocus (true)); // and so shows its caret
 
             host.click (password);
             host.type (FakeHub::demoPassword);
             EXPECT_TRUE (runMessageLoopUntil ([&] { return password.getText() == FakeHub::demoPassword; }, 5000))
                 << "the password field holds " << password.getText().length() << " characters";
-            EXPECT_TRUE (password.hasKeyboardFocus (false));
+            EXPECT_TRUE (password.hasKeyboardFocus (true));
             EXPECT_EQ (email.getText(), FakeHub::demoEmail);
 
             host.click (ui().login.signInButton);

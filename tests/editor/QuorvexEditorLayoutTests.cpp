@@ -428,6 +428,33 @@ TEST_F (EditorLayersTest, EscapeClosesTheFormatMenuBeforeWhatLiesBeneath)
     EXPECT_FALSE (ui().historyOverlay.isVisible());
 }
 
+TEST_F (EditorLayersTest, WhileAResultIsWatchedNoTextEditorListensToTheDesktopsMouse)
+{
+    // Each of the framework's text editors has the desktop ask the X server where the pointer
+    // is 10 to 50 times a second for as long as it exists.
+    const auto editors = [this]
+    {
+        window->pump();
+        std::vector<juce::TextEditor*> found;
+        findChild<juce::TextEditor> (*editor, [&found] (juce::TextEditor& e) { found.push_back (&e); return false; });
+        return found;
+    };
+    EXPECT_TRUE (editors().empty()) << "on the result";
+
+    openHistory();
+    const auto inHistory = editors();
+    ASSERT_EQ (inHistory.size(), 1u);
+    EXPECT_EQ (inHistory.front()->getTextToShowWhenEmpty(), juce::String::fromUTF8 (u8"Search…"));
+    window->focus (ui().historyOverlay.panel.searchField);
+    window->type ("piano");
+    EXPECT_TRUE (window->key (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editors().empty(); }, 2000)) << "the overlay closed";
+
+    openHistory();
+    ASSERT_EQ (editors().size(), 1u);
+    EXPECT_EQ (ui().historyOverlay.panel.searchField.getText(), juce::String()) << "a new list starts unfiltered";
+}
+
 TEST_F (EditorLayersTest, TheFormatMenuTakesTheKeys)
 {
     window->click (ui().footer.getDownloadButton());

@@ -146,18 +146,20 @@ void LoadedCardComponent::ClearButton::paintButton (juce::Graphics& g, bool high
 
 //==============================================================================
 LoadedCardComponent::LoadedCardComponent()
-    : detailsFont (getMonoFont (12.0f, false)), readyFont (getSansFont (14.5f, semiBold))
+    : renameField ([] (juce::TextEditor& field)
+                   {
+                       field.setFont (getSansFont (14.0f, semiBold));
+                       field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+                       field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+                       field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+                       field.setColour (juce::TextEditor::textColourId, Palette::textPrimary);
+                       field.setColour (juce::TextEditor::highlightColourId, Palette::violet.withAlpha ((juce::uint8) 89));
+                       field.setJustification (juce::Justification::centredLeft);
+                       field.setIndents (9, 4);
+                       field.setBorder (juce::BorderSize<int> (0));
+                   }),
+      detailsFont (getMonoFont (12.0f, false)), readyFont (getSansFont (14.5f, semiBold))
 {
-    renameField.setFont (getSansFont (14.0f, semiBold));
-    renameField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    renameField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    renameField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    renameField.setColour (juce::TextEditor::textColourId, Palette::textPrimary);
-    renameField.setColour (juce::TextEditor::highlightColourId, Palette::violet.withAlpha ((juce::uint8) 89));
-    renameField.setJustification (juce::Justification::centredLeft);
-    renameField.setIndents (9, 4);
-    renameField.setBorder (juce::BorderSize<int> (0));
-
     clearButton.onClick = [this]
     {
         if (onClear != nullptr)

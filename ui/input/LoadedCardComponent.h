@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PendingInput.h"
+#include "ui/TextFieldComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -88,7 +89,7 @@ private:
     juce::File shownFile;
     juce::String shownLink;
     TitleButton titleButton;
-    juce::TextEditor renameField;
+    TextFieldComponent renameField;
     SaveButton saveButton;
     ClearButton clearButton;
 

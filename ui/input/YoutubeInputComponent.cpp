@@ -17,15 +17,18 @@ juce::String utf8 (const char* text)
 } // namespace
 
 YoutubeInputComponent::YoutubeInputComponent()
+    : linkField ([] (juce::TextEditor& field)
+                 {
+                     field.setFont (getSansFont (14.0f, regular));
+                     field.setTextToShowWhenEmpty (utf8 ("https://www.youtube.com/watch?v=\xe2\x80\xa6"), Palette::textMuted);
+                     field.setColour (juce::TextEditor::backgroundColourId, Palette::field);
+                     field.setColour (juce::TextEditor::outlineColourId, Palette::outlineStrong);
+                     field.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accent.withAlpha ((juce::uint8) 153));
+                     field.setColour (juce::TextEditor::textColourId, Palette::textPrimary);
+                     field.setJustification (juce::Justification::centredLeft);
+                     field.setIndents (12, 0);
+                 })
 {
-    linkField.setFont (getSansFont (14.0f, regular));
-    linkField.setTextToShowWhenEmpty (utf8 ("https://www.youtube.com/watch?v=\xe2\x80\xa6"), Palette::textMuted);
-    linkField.setColour (juce::TextEditor::backgroundColourId, Palette::field);
-    linkField.setColour (juce::TextEditor::outlineColourId, Palette::outlineStrong);
-    linkField.setColour (juce::TextEditor::focusedOutlineColourId, Palette::accent.withAlpha ((juce::uint8) 153));
-    linkField.setColour (juce::TextEditor::textColourId, Palette::textPrimary);
-    linkField.setJustification (juce::Justification::centredLeft);
-    linkField.setIndents (12, 0);
     linkField.onTextChange = [this] { linkTextChanged(); };
     linkField.onReturnKey = [this] { submit(); };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/TextFieldComponent.h"
 
 #include <functional>
 
@@ -33,7 +34,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::TextEditor linkField;
+    TextFieldComponent linkField;
     juce::TextButton pasteButton { "Paste" }, fetchButton { "Fetch" };
 
 private:

@@ -52,7 +52,8 @@ struct RowAllotment
 } // namespace
 
 LoginComponent::LoginComponent (qx::AuthManager& authManager)
-    : passwordField ("password", (juce::juce_wchar) 0x2022),
+    : emailField ([] (juce::TextEditor& field) { setUpField (field, "Email"); }),
+      passwordField ([] (juce::TextEditor& field) { setUpField (field, "Password"); }, "password", (juce::juce_wchar) 0x2022),
       auth (authManager)
 {
     setUpLabel (titleLabel, "Sign in to transcribe", getSansFont (22.0f, semiBold), Palette::textPrimary);
@@ -65,8 +66,6 @@ LoginComponent::LoginComponent (qx::AuthManager& authManager)
     browserSignInButton.setColour (juce::TextButton::textColourOffId, Palette::white);
 
     setUpLabel (orLabel, "or use email", getSansFont (widgetFontSize, regular), Palette::textSecondary);
-    setUpField (emailField, "Email");
-    setUpField (passwordField, "Password");
     signInButton.setButtonText ("Sign in");
     setUpLabel (errorLabel, {}, getSansFont (widgetFontSize, regular), Palette::errorText);
     setUpLabel (waitingLabel, juce::String::fromUTF8 ("Waiting for your browser\xe2\x80\xa6"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/TextFieldComponent.h"
 #include "ui/signin/SignupLinkComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,7 +45,7 @@ public:
 
     // The editor reaches these directly when the user signs out.
     juce::Label titleLabel, subtitleLabel;
-    juce::TextEditor emailField, passwordField;
+    TextFieldComponent emailField, passwordField;
     juce::TextButton signInButton, browserSignInButton, cancelButton;
     juce::Label orLabel, waitingLabel, errorLabel;
     SignupLinkComponent signupLink;

@@ -63,7 +63,7 @@ struct OverlayScene
         auto& field = overlay.panel.searchField;
         window.focus (field);
         field.selectAll();
-        field.addListener (&change);
+        field.getEditor()->addListener (&change);
 
         if (query.isEmpty())
             window.key (juce::KeyPress::backspaceKey);
@@ -73,7 +73,7 @@ struct OverlayScene
         // The field reports its changes through the message queue, listeners just before the
         // overlay's own callback.
         EXPECT_TRUE (runMessageLoopUntil ([&] { return change.seen; }, 1000)) << query;
-        field.removeListener (&change);
+        field.getEditor()->removeListener (&change);
         window.pump();
     }
 

@@ -58,7 +58,7 @@ struct LoadedCardTest : ::testing::Test
     juce::Button& titleButton() { return *qx::test::findChild<LoadedCardComponent::TitleButton> (card); }
     juce::Button& saveButton() { return *qx::test::findChild<LoadedCardComponent::SaveButton> (card); }
     juce::Button& clearButton() { return *qx::test::findChild<LoadedCardComponent::ClearButton> (card); }
-    juce::TextEditor& field() { return *qx::test::findChild<juce::TextEditor> (card); }
+    TextFieldComponent& field() { return *qx::test::findChild<TextFieldComponent> (card); }
 
     bool renaming() { return field().isVisible(); }
     bool waitUntilClosed() { return runMessageLoopUntil ([this] { return ! renaming(); }, 2000); }
@@ -67,7 +67,7 @@ struct LoadedCardTest : ::testing::Test
     {
         window.click (titleButton());
         ASSERT_TRUE (renaming());
-        ASSERT_TRUE (field().hasKeyboardFocus (false));
+        ASSERT_TRUE (field().hasKeyboardFocus (true));
     }
 
     juce::StringArray renames;
@@ -114,7 +114,7 @@ TEST_F (LoadedCardTest, RenameByKeyboardTrimsTheNameAndIgnoresABlankOne)
 {
     openRename();
     EXPECT_EQ (field().getText(), "My Song");
-    EXPECT_EQ (field().getHighlightedText(), "My Song"); // typing replaces it
+    EXPECT_EQ (field().getEditor()->getHighlightedText(), "My Song"); // typing replaces it
     EXPECT_TRUE (qx::test::isVisibleInTree (saveButton()));
     EXPECT_FALSE (titleButton().isVisible());
 
@@ -179,7 +179,7 @@ TEST_F (LoadedCardTest, TheProbesFiguresLeaveARenameOpenWithWhatWasTyped)
     window.pump();
     EXPECT_TRUE (renaming());
     EXPECT_EQ (field().getText(), "Half typed");
-    EXPECT_TRUE (field().hasKeyboardFocus (false));
+    EXPECT_TRUE (field().hasKeyboardFocus (true));
     EXPECT_EQ (card.getDetailsText(), dotted (u8"3:25 · 44.1 kHz · stereo"));
 
     window.type (" on");

@@ -298,11 +298,13 @@ TEST_F (YoutubeCardTest, ASecondReturnQueuedBeforeTheCheckStartsSendsNothing)
 TEST (YoutubeInputComponent, EveryTextItDrawsIsInTheBrandFace)
 {
     YoutubeInputComponent card;
-    const auto font = card.linkField.getFont();
+    card.setVisible (true); // its field's editor exists only while shown
+    const auto& field = *card.linkField.getEditor();
+    const auto font = field.getFont();
     auto* face = dynamic_cast<BrandTypeface*> (font.getTypefacePtr().get());
     ASSERT_NE (face, nullptr);
 
-    for (const auto& text : { card.linkField.getTextToShowWhenEmpty(), notALink, nothingPasted, utf8 ("Fetching\xe2\x80\xa6"),
+    for (const auto& text : { field.getTextToShowWhenEmpty(), notALink, nothingPasted, utf8 ("Fetching\xe2\x80\xa6"),
                               utf8 ("A video of the track you want to transcribe \xe2\x80\x94 we grab the audio for you.") })
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
             EXPECT_NE (face->getSourceOf (*p), BrandTypeface::Source::missing) << text;

@@ -55,7 +55,7 @@ struct LoginScreenTest : qx::test::ApiClientTest
         unsetenv ("QX_HUB_URL");
     }
 
-    void typeInto (juce::TextEditor& field, const juce::String& text)
+    void typeInto (juce::Component& field, const juce::String& text)
     {
         window->click (field);
         window->type (text);
@@ -493,6 +493,7 @@ TEST (LoginComponentFonts, EveryTextItCanShowIsDrawnWithoutTheMissingGlyphBox)
     LoginComponent screen (auth);
     OrvLookAndFeel look;
     screen.setLookAndFeel (&look);
+    screen.setVisible (true); // its fields' editors exist only while shown
 
     // Every line the error label can be given, besides the screen's own texts.
     juce::StringArray errors;
@@ -512,13 +513,14 @@ TEST (LoginComponentFonts, EveryTextItCanShowIsDrawnWithoutTheMissingGlyphBox)
         drawn.push_back ({ label->getText(), label->getText(), label->getFont() });
     for (const auto& error : errors)
         drawn.push_back ({ "error " + error, error, screen.errorLabel.getFont() });
-    for (auto* field : { &screen.emailField, &screen.passwordField })
+    for (auto* field : { screen.emailField.getEditor(), screen.passwordField.getEditor() })
         drawn.push_back ({ field->getTextToShowWhenEmpty(), field->getTextToShowWhenEmpty() + "name@example.com", field->getFont() });
-    drawn.push_back ({ "password bullet", juce::String::charToString (screen.passwordField.getPasswordCharacter()), screen.passwordField.getFont() });
+    const auto& password = *screen.passwordField.getEditor();
+    drawn.push_back ({ "password bullet", juce::String::charToString (password.getPasswordCharacter()), password.getFont() });
     for (auto* button : { &screen.signInButton, &screen.browserSignInButton, &screen.cancelButton })
         drawn.push_back ({ button->getButtonText(), button->getButtonText(), look.getTextButtonFont (*button, button->getHeight()) });
 
-    EXPECT_EQ (screen.passwordField.getPasswordCharacter(), (juce::juce_wchar) 0x2022);
+    EXPECT_EQ (password.getPasswordCharacter(), (juce::juce_wchar) 0x2022);
 
     for (auto& d : drawn)
     {
