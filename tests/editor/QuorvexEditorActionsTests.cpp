@@ -476,9 +476,10 @@ TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
         { "the search field of My transcriptions", [this]() -> juce::Component& {
               window->click (ui().avatarButton);
               clickButton ("My transcriptions");
-              auto* search = qx::test::findChild<juce::TextEditor> (ui().historyOverlay);
-              EXPECT_TRUE (runMessageLoopUntil ([search] { return search->isShowing(); })) << "the list loads";
-              return *search;
+              // The search field is there once the list has loaded.
+              auto& search = ui().historyOverlay.panel.searchField;
+              EXPECT_TRUE (runMessageLoopUntil ([&search] { return search.getEditor() != nullptr && search.isShowing(); })) << "the list loads";
+              return search;
           }, false },
         { "another window's field", [&]() -> juce::Component& { return otherField; }, false },
     };
@@ -493,7 +494,7 @@ TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
 
         auto& focused = c.focus();
         (focused.getPeer() == other.root().getPeer() ? other : *window).focus (focused);
-        ASSERT_TRUE (focused.hasKeyboardFocus (false));
+        ASSERT_TRUE (focused.hasKeyboardFocus (true));
 
         ASSERT_TRUE (waitForState (State::done));
         window->pump();
@@ -507,7 +508,7 @@ TEST_F (EditorResultFocusTest, AResultTakesTheKeysWhenItsWindowHasThem)
         }
         else
         {
-            EXPECT_TRUE (focused.hasKeyboardFocus (false)) << "the result took the keys";
+            EXPECT_TRUE (focused.hasKeyboardFocus (true)) << "the result took the keys";
             EXPECT_EQ (editor->getPeer()->isFocused(), focused.getPeer() == editor->getPeer());
         }
 
