@@ -8,9 +8,9 @@
 /** A one-line text field whose framework editor exists only while the field is shown: it and
     every component above it visible. Each of the framework's text editors listens to the whole
     desktop's mouse from its construction, and while anything does, the framework asks the window
-    system where the pointer is 10 times a second, and 50 once the pointer has left the window (a
-    round trip to the X server each), whatever the window shows. So a screen without a field costs
-    nothing, and the field's text waits here while it is away.
+    system where the pointer is 10 times a second, and 50 once the pointer moves outside the window
+    (a round trip to the X server each), whatever the window shows. So a screen without a field
+    costs nothing, and the field's text waits here while it is away.
 
     The field sets up each editor it makes with the function it was given (font, colours,
     indents), then gives it back its text; focus given to the field goes to its editor. Owned by
