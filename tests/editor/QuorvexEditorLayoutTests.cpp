@@ -7,6 +7,7 @@ namespace
 {
 using qx::test::EditorFixture;
 using qx::test::findChild;
+using qx::test::findChildren;
 using qx::test::runMessageLoopUntil;
 using State = qx::TranscriptionSession::State;
 
@@ -435,9 +436,7 @@ TEST_F (EditorLayersTest, WhileAResultIsWatchedNoTextEditorListensToTheDesktopsM
     const auto editors = [this]
     {
         window->pump();
-        std::vector<juce::TextEditor*> found;
-        findChild<juce::TextEditor> (*editor, [&found] (juce::TextEditor& e) { found.push_back (&e); return false; });
-        return found;
+        return findChildren<juce::TextEditor> (*editor);
     };
     EXPECT_TRUE (editors().empty()) << "on the result";
 

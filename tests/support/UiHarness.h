@@ -146,6 +146,15 @@ T* findChild (const juce::Component& root, const std::function<bool (T&)>& predi
     return nullptr;
 }
 
+/** Every descendant of type T, visible or not, in the order findChild walks them. */
+template <typename T>
+std::vector<T*> findChildren (const juce::Component& root)
+{
+    std::vector<T*> found;
+    findChild<T> (root, [&found] (T& t) { found.push_back (&t); return false; });
+    return found;
+}
+
 /** Whether a component and all its parents are visible (the framework's isShowing also needs
     a window). */
 bool isVisibleInTree (const juce::Component& c);

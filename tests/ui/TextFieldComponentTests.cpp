@@ -22,12 +22,7 @@ struct FieldOnACard
         window.pump();
     }
 
-    int editorsInWindow()
-    {
-        int count = 0;
-        findChild<juce::TextEditor> (window.root(), [&count] (juce::TextEditor&) { ++count; return false; });
-        return count;
-    }
+    size_t editorsInWindow() { return findChildren<juce::TextEditor> (window.root()).size(); }
 
     UiWindow window { 340, 120 };
     juce::Component card;
@@ -53,7 +48,7 @@ TEST (TextFieldComponent, HasAnEditorOnlyWhileItAndEveryParentAreShownAndKeepsIt
     // mouse), the text stays and can be changed meanwhile.
     scene.card.setVisible (false);
     scene.window.pump();
-    EXPECT_EQ (scene.editorsInWindow(), 0);
+    EXPECT_EQ (scene.editorsInWindow(), 0u);
     EXPECT_EQ (scene.field.getText(), "ab");
     scene.field.setText ("cd", false);
     scene.field.setText ("ef");
@@ -74,7 +69,7 @@ TEST (TextFieldComponent, HasAnEditorOnlyWhileItAndEveryParentAreShownAndKeepsIt
     scene.field.setVisible (true);
     scene.window.pump();
     EXPECT_EQ (scene.field.getEditor(), editor);
-    EXPECT_EQ (scene.editorsInWindow(), 1);
+    EXPECT_EQ (scene.editorsInWindow(), 1u);
 }
 
 TEST (TextFieldComponent, AReturnThatHidesTheFieldEndsTheEditorOnlyOnceItsCallbackIsOver)
