@@ -432,19 +432,22 @@ void PianoRollComponent::repaintWhatMoved()
         }
 
         held = view;
-        playheadTrail.clear();
+        clearTrail();
         repaint (contentClip.getBounds());
     }
     else
     {
         held = view;
 
-        if (view.showPlayhead)
-            playheadTrail.add (playheadBand (x));
-
-        const auto trail = playheadTrail;
-        playheadTrail.clear();
-        drawNow (view, trail);
+        auto trail = playheadTrail;
+        const auto from = trailX;
+        clearTrail();
+        if (! view.showPlayhead || ! from.has_value() || ! drawPlayheadMove (view, trail, *from, x))
+        {
+            if (view.showPlayhead)
+                trail.add (playheadBand (x));
+            drawNow (view, trail);
+        }
         windowPixels.flush();
     }
 
@@ -509,7 +512,7 @@ qx::WindowScroll PianoRollComponent::scrollOnWindow (const View& view, juce::int
 
             playheadColumns = places.getSmallestIntegerContainer().expanded (1, 0).getIntersection (notesArea);
         }
-        playheadTrail.clear();
+        clearTrail();
 
         // What the move leaves where it was (the strip it vacated, the rounded corner, the border
         // beside it) still shows the song as it was there: where the song is alike there at both
@@ -658,7 +661,7 @@ bool PianoRollComponent::drawnWhereTheSongDiffers (const View& view, juce::Recta
     for (auto& run : changedRows)
         run = (run - top).getIntersectionWith ({ 0, area.getHeight() * s });
 
-    return drawOnWindow (view, area, &changedRows);
+    return drawOnWindow (view, area * s, &changedRows);
 }
 
 bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<int> pictureRows, juce::int64 beforeDevice, juce::int64 afterDevice,
@@ -752,7 +755,7 @@ void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<in
         // a wide area (after a seek) is rare, and would keep large buffers for good.
         juce::RectangleList<int> rest (r);
         for (const auto& inside : parts)
-            if (inside.getHeight() >= 16 && inside.getWidth() <= maxDrawnWidth && drawOnWindow (view, inside))
+            if (inside.getHeight() >= 16 && inside.getWidth() <= maxDrawnWidth && drawOnWindow (view, inside * (int) paintScale))
                 rest.subtract (inside);
 
         for (const auto& part : rest)
@@ -760,10 +763,83 @@ void PianoRollComponent::drawNow (const View& view, const juce::RectangleList<in
     }
 
     if (view.showPlayhead)
-        playheadTrail.add (playheadBand (playheadXOf (view, paintScale)));
+        addToTrail (playheadXOf (view, paintScale));
 }
 
-bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> area, const std::vector<juce::Range<int>>* onlyRows)
+void PianoRollComponent::addToTrail (float playheadX)
+{
+    if (playheadTrail.isEmpty())
+        trailX = playheadX;
+    else if (trailX != playheadX)
+        trailX.reset();
+
+    playheadTrail.add (playheadBand (playheadX));
+}
+
+void PianoRollComponent::clearTrail()
+{
+    playheadTrail.clear();
+    trailX.reset();
+}
+
+bool PianoRollComponent::drawPlayheadMove (const View& view, const juce::RectangleList<int>& trail, float fromX, float toX)
+{
+    // Over notes that stand still, the window already shows the playhead's old place: only the
+    // device columns where its fills differ at the two places change. The rest of its columns,
+    // most of the glow as it moves a pixel or two, are left as they are.
+    const auto scale = paintScale;
+    const auto& direct = drawnOnWindowArea;
+    const auto bounds = trail.getBounds().getUnion (playheadBand (toX));
+    if (scale != std::round (scale) || trail.getNumRectangles() != 1 || direct.getNumRectangles() != 2
+        || ! direct.getBounds().contains (bounds) || bounds.getRight() > direct.getRectangle (0).getRight() || bounds.getHeight() < 16)
+        return false;
+
+    const auto& before = playheadShadingAt (fromX, scale);
+    const auto& after = playheadShadingAt (toX, scale);
+    const auto sameAt = [&] (int column)
+    {
+        for (size_t i = 0; i < std::size (playheadLayers); ++i)
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                const auto a = column - before.left, b = column - after.left;
+                const auto inA = a >= 0 && a < before.width, inB = b >= 0 && b < after.width;
+                const auto keepA = inA ? before.keep[i][4 * (size_t) a + lane] : 256, keepB = inB ? after.keep[i][4 * (size_t) b + lane] : 256;
+                const auto addA = inA ? before.add[i][4 * (size_t) a + lane] : 0, addB = inB ? after.add[i][4 * (size_t) b + lane] : 0;
+                if (keepA != keepB || addA != addB)
+                    return false;
+            }
+        return true;
+    };
+
+    // Runs a few columns apart go in one put: each put walks every row, and a row costs more
+    // than a few more columns of it.
+    constexpr int gap = 8;
+    const auto s = (int) scale;
+    const auto columns = bounds * s;
+    std::array<juce::Range<int>, 8> runs;
+    size_t runCount = 0;
+    for (int column = columns.getX(); column < columns.getRight(); ++column)
+    {
+        if (sameAt (column))
+            continue;
+
+        if (runCount > 0 && runs[runCount - 1].getEnd() + gap >= column)
+            runs[runCount - 1].setEnd (column + 1);
+        else if (runCount < runs.size())
+            runs[runCount++] = { column, column + 1 };
+        else
+            return false;
+    }
+
+    for (size_t i = 0; i < runCount; ++i)
+        if (runs[i].getLength() > maxDrawnWidth * s || ! drawOnWindow (view, columns.withLeft (runs[i].getStart()).withRight (runs[i].getEnd())))
+            return false;
+
+    addToTrail (toX);
+    return true;
+}
+
+bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> deviceArea, const std::vector<juce::Range<int>>* onlyRows)
 {
     // Only where a paint would copy the notes' picture at a whole scale and fill the border as
     // rectangles; the same pixels as that paint, made in the same order.
@@ -776,7 +852,7 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
 
     const auto s = (int) scale;
     const auto noteLeft = (int) std::llround (noteArea.getX() * scale), noteTop = (int) std::llround (noteArea.getY() * scale);
-    const auto device = area * s;
+    const auto device = deviceArea;
     if (onlyRows != nullptr && onlyRows->empty())
         return true;
 
@@ -807,13 +883,22 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
     const auto shadeFrom = shading != nullptr ? juce::jmax (0, device.getX() - shading->left) : 0;
     const auto shadeTo = shading != nullptr ? juce::jmin (shading->width, device.getRight() - shading->left) : 0;
     const auto shadeOffset = shading != nullptr ? shading->left - device.getX() : 0; // of a shading column in the row
-    const juce::uint16* keep[std::size (playheadLayers)] {};
-    const juce::uint16* add[std::size (playheadLayers)] {};
+    // Each fill over only the columns it changes: the glow's inner fills are a few pixels wide.
+    struct Fill
+    {
+        const juce::uint16* keep;
+        const juce::uint16* add;
+        int from, count; // of the row
+    };
+    std::array<Fill, std::size (playheadLayers)> fills {};
+    size_t fillCount = 0;
     if (shadeFrom < shadeTo)
         for (size_t i = 0; i < std::size (playheadLayers); ++i)
         {
-            keep[i] = shading->keep[i].data() + 4 * shadeFrom;
-            add[i] = shading->add[i].data() + 4 * shadeFrom;
+            const auto columns = shading->reach[i].getIntersectionWith ({ shadeFrom, shadeTo });
+            if (! columns.isEmpty())
+                fills[fillCount++] = { shading->keep[i].data() + 4 * columns.getStart(), shading->add[i].data() + 4 * columns.getStart(),
+                                       columns.getStart() + shadeOffset, columns.getLength() };
         }
     static const auto borderBlend = measureFill (1, [] (juce::Graphics& g)
     {
@@ -851,8 +936,8 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
     const auto finishRow = [&] (int y)
     {
         auto* row = composedRow.data() + (size_t) (y & 1) * rowLength;
-        if (shadeFrom < shadeTo)
-            shadeRow (row + shadeFrom + shadeOffset, shadeTo - shadeFrom, keep, add, std::size (playheadLayers));
+        for (size_t i = 0; i < fillCount; ++i)
+            shadeRow (row + fills[i].from, fills[i].count, &fills[i].keep, &fills[i].add, 1);
 
         if (y >= bottomFrom)
             blend (row, row + device.getWidth(), borderBlend);
@@ -887,8 +972,13 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> ar
 
 const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt (float x, double scale)
 {
-    if (playheadShading.x == x && playheadShading.scale == scale)
-        return playheadShading;
+    // The place before is kept too: a move compares the two.
+    for (size_t i = 0; i < playheadShadings.size(); ++i)
+        if (playheadShadings[i].x == x && playheadShadings[i].scale == scale)
+            return playheadShadings[lastShading = i];
+
+    lastShading = 1 - lastShading;
+    auto& playheadShading = playheadShadings[lastShading];
 
     // Measured at the device pixel's fraction where the window draws it, by the same fills.
     const auto left = (int) std::floor ((double) (x - 5.0f) * scale) - 1;
@@ -922,6 +1012,13 @@ const PianoRollComponent::PlayheadShading& PianoRollComponent::playheadShadingAt
                 keep[lane] = (juce::uint16) measured[c].keep;
                 add[lane] = measured[c].add[channel];
             }
+
+        auto& reach = playheadShading.reach[i];
+        reach = {};
+        for (int c = 0; c < width; ++c)
+            for (size_t lane = 0; lane < 4; ++lane)
+                if (keep[4 * (size_t) c + lane] != 256 || add[4 * (size_t) c + lane] != 0)
+                    reach = reach.isEmpty() ? juce::Range<int> (c, c + 1) : reach.getUnionWith (juce::Range<int> (c, c + 1));
     }
 
     return playheadShading;
@@ -1132,7 +1229,7 @@ void PianoRollComponent::paint (juce::Graphics& g)
 
     paintScale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
     if (view.showPlayhead)
-        playheadTrail.add (playheadBand (playheadXOf (view, paintScale)));
+        addToTrail (playheadXOf (view, paintScale));
 
     // Clipping to the rounded outline makes every fill intersect a path's edge table, so the
     // outline clips only the two rounded corners; everything else is clipped by rectangles.

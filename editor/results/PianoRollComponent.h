@@ -152,6 +152,7 @@ private:
     Shown shown;
     std::optional<View> held; // the view of the last tick, which every paint shows meanwhile
     juce::RectangleList<int> playheadTrail;
+    std::optional<float> trailX; // where the playhead was for every band of the trail, if at one place
     double paintScale = 1.0;
 
     // What the playhead's three fills do to each device column from its left, for one place and
@@ -164,8 +165,10 @@ private:
         int left = 0; // device column of the roll where the columns begin
         int width = 0;
         std::array<std::vector<juce::uint16>, 3> keep, add;
+        std::array<juce::Range<int>, 3> reach; // of each fill, the columns it changes
     };
-    PlayheadShading playheadShading;
+    std::array<PlayheadShading, 2> playheadShadings; // the last two places asked for
+    size_t lastShading = 0;
     struct PicturePart
     {
         const juce::uint8* pixels; // a tile of the strip, from the part's first column
@@ -190,8 +193,11 @@ private:
     juce::Rectangle<int> playheadBand (float x) const;
     void repaintWhatMoved();
     qx::WindowScroll scrollOnWindow (const View&, juce::int64 deviceDx);
+    void addToTrail (float playheadX);
+    void clearTrail();
     void drawNow (const View&, const juce::RectangleList<int>& areas);
-    bool drawOnWindow (const View&, juce::Rectangle<int> area, const std::vector<juce::Range<int>>* onlyRows = nullptr);
+    bool drawPlayheadMove (const View&, const juce::RectangleList<int>& trail, float fromX, float toX);
+    bool drawOnWindow (const View&, juce::Rectangle<int> deviceArea, const std::vector<juce::Range<int>>* onlyRows = nullptr);
     bool drawnWhereTheSongDiffers (const View&, juce::Rectangle<int> area, int firstUnmoved, juce::int64 beforeDevice, juce::int64 afterDevice);
     bool rowsThatDiffer (juce::Range<int> columns, juce::Range<int> pictureRows, juce::int64 beforeDevice, juce::int64 afterDevice,
                          std::vector<juce::Range<int>>& runs) const;
