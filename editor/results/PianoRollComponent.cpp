@@ -798,11 +798,12 @@ bool PianoRollComponent::drawPlayheadMove (const View& view, const juce::Rectang
     const auto& after = playheadShadingAt (toX, scale);
     const auto sameAt = [&] (int column)
     {
+        // Outside its columns a place's fills keep everything and add nothing.
+        const auto a = column - before.left, b = column - after.left;
+        const auto inA = a >= 0 && a < before.width, inB = b >= 0 && b < after.width;
         for (size_t i = 0; i < std::size (playheadLayers); ++i)
             for (size_t lane = 0; lane < 4; ++lane)
             {
-                const auto a = column - before.left, b = column - after.left;
-                const auto inA = a >= 0 && a < before.width, inB = b >= 0 && b < after.width;
                 const auto keepA = inA ? before.keep[i][4 * (size_t) a + lane] : 256, keepB = inB ? after.keep[i][4 * (size_t) b + lane] : 256;
                 const auto addA = inA ? before.add[i][4 * (size_t) a + lane] : 0, addB = inB ? after.add[i][4 * (size_t) b + lane] : 0;
                 if (keepA != keepB || addA != addB)
