@@ -103,6 +103,19 @@ inline void copyOpaque (const juce::uint8* from, int pixelStride, int count, juc
         to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
 }
 
+/** Whether any of the bits [first, end) of a row of words is set. */
+bool anyBitIn (const juce::uint64* row, int first, int end)
+{
+    for (auto word = first / 64; word * 64 < end; ++word)
+    {
+        const auto low = juce::jmax (first - word * 64, 0), high = juce::jmin (end - word * 64, 64);
+        const auto mask = (high == 64 ? ~(juce::uint64) 0 : (((juce::uint64) 1 << high) - 1)) & ~(((juce::uint64) 1 << low) - 1);
+        if ((row[word] & mask) != 0)
+            return true;
+    }
+    return false;
+}
+
 /** Whether a whole multiple (0 or more) of step lies within [from, to]. */
 bool multipleWithin (double from, double to, double step)
 {
@@ -705,24 +718,12 @@ bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<i
         column = end;
     }
 
-    const auto anyIn = [] (const juce::uint64* row, int first, int end)
-    {
-        for (auto word = first / 64; word * 64 < end; ++word)
-        {
-            const auto low = juce::jmax (first - word * 64, 0), high = juce::jmin (end - word * 64, 64);
-            const auto mask = (high == 64 ? ~(juce::uint64) 0 : (((juce::uint64) 1 << high) - 1)) & ~(((juce::uint64) 1 << low) - 1);
-            if ((row[word] & mask) != 0)
-                return true;
-        }
-        return false;
-    };
-
     const auto within = pictureRows.getIntersectionWith ({ 0, strip.tiles.front().getHeight() });
     for (int y = within.getStart(); y < within.getEnd(); ++y)
     {
         bool differs = false;
         for (size_t i = 0; i < pieceCount && ! differs; ++i)
-            differs = anyIn (pieces[i].edges + (size_t) y * wordsPerRow, pieces[i].from, pieces[i].to);
+            differs = anyBitIn (pieces[i].edges + (size_t) y * wordsPerRow, pieces[i].from, pieces[i].to);
 
         if (! differs)
             continue;
@@ -876,8 +877,9 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
 
         // The tiles are the program's own memory: their pixels stay where the data says.
         const juce::Image::BitmapData in (strip.tiles[(size_t) i], juce::Image::BitmapData::readOnly);
+        const auto& above = strip.edgesAbove[(size_t) i];
         pictureParts.push_back ({ in.getPixelPointer (part.getStart() - left, 0), in.lineStride, in.pixelStride, part.getLength(),
-                                  part.getStart() - first });
+                                  part.getStart() - first, above.empty() ? nullptr : above.data(), part.getStart() - left });
     }
 
     // The playhead's columns, the border's side and its bottom rows, as paintOverChildren fills them.
@@ -915,28 +917,33 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
                | (blendChannel ((*p >> 8) & 0xff, b.add[1], b.keep) << 8) | blendChannel (*p & 0xff, b.add[2], b.keep);
     };
 
-    constexpr int ahead = 64; // rows: each lies a tile's width on, seldom in the cache, so it is asked for early
     const auto rowLength = (size_t) device.getWidth() + 4; // the shading goes four pixels at a time
     composedRow.resize (2 * rowLength);
-    const auto copyRow = [&] (int y)
+    const auto pictureRow = [&] (const PicturePart& part, int y)
     {
-        auto* row = composedRow.data() + (size_t) (y & 1) * rowLength;
+        return part.pixels + (size_t) (device.getY() - noteTop + y) * (size_t) part.lineStride;
+    };
+    const auto copyRow = [&] (int y, size_t slot)
+    {
+        for (const auto& part : pictureParts)
+            copyOpaque (pictureRow (part, y), part.pixelStride, part.length, composedRow.data() + slot * rowLength + (size_t) part.to);
+    };
+    // A row of the picture lies a tile's width from the next, seldom in the cache: it is asked
+    // for some rows before it is made.
+    const auto prefetchRow = [&] (int y)
+    {
         for (const auto& part : pictureParts)
         {
-            const auto* from = part.pixels + (size_t) (device.getY() - noteTop + y) * (size_t) part.lineStride;
-            if (y + ahead < device.getHeight())
-            {
-                const auto rowBytes = part.length * part.pixelStride;
-                for (int b = 0; b < rowBytes + 63; b += 64)
-                    prefetch (from + ahead * part.lineStride + juce::jmin (b, rowBytes - 1));
-            }
-            copyOpaque (from, part.pixelStride, part.length, row + part.to);
+            const auto* from = pictureRow (part, y);
+            const auto rowBytes = part.length * part.pixelStride;
+            for (int b = 0; b < rowBytes + 63; b += 64)
+                prefetch (from + juce::jmin (b, rowBytes - 1));
         }
     };
 
-    const auto finishRow = [&] (int y)
+    const auto finishRow = [&] (int y, size_t slot) -> const juce::uint32*
     {
-        auto* row = composedRow.data() + (size_t) (y & 1) * rowLength;
+        auto* row = composedRow.data() + slot * rowLength;
         for (size_t i = 0; i < fillCount; ++i)
             shadeRow (row + fills[i].from, fills[i].count, &fills[i].keep, &fills[i].add, 1);
 
@@ -946,24 +953,60 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
             blend (row + sideFrom, row + sideTo, borderBlend);
 
         canvas->setRow (y, row, device.getWidth());
+        return row;
     };
 
-    // Each row is copied a row ahead of being shaded and put: read back at once, in wider
-    // words than were written, it waits for the writes to land.
+    // A row whose picture is the row above's in these columns, on the same side of the border's
+    // bottom, is the row above again: most rows of a key's lane are.
+    const auto wordsPerRow = strip.tiles.empty() ? (size_t) 0 : (size_t) (strip.tiles.front().getWidth() + 63) / 64;
+    const auto sameAsAbove = [&] (int y)
+    {
+        if (y == bottomFrom)
+            return false;
+        const auto row = (size_t) (device.getY() - noteTop + y);
+        for (const auto& part : pictureParts)
+            if (part.edgesAbove == nullptr || anyBitIn (part.edgesAbove + row * wordsPerRow, part.column, part.column + part.length))
+                return false;
+        return true;
+    };
+
+    // Each row made is copied while the one before is shaded and put: read back at once, in
+    // wider words than were written, it waits for the writes to land.
+    constexpr size_t ahead = 24; // rows made
     const juce::Range<int> allRows (0, device.getHeight());
     const auto* runs = onlyRows != nullptr ? onlyRows->data() : &allRows;
     const auto runCount = onlyRows != nullptr ? onlyRows->size() : (size_t) 1;
     for (size_t i = 0; i < runCount; ++i)
     {
         const auto run = runs[i].getIntersectionWith (allRows);
-        if (! run.isEmpty())
-            copyRow (run.getStart());
+        if (run.isEmpty())
+            continue;
 
+        madeRows.clear();
+        for (auto y = run.getStart(); y < run.getEnd(); ++y)
+            if (y == run.getStart() || ! sameAsAbove (y))
+                madeRows.push_back (y);
+
+        for (size_t k = 0; k < juce::jmin (ahead, madeRows.size()); ++k)
+            prefetchRow (madeRows[k]);
+        copyRow (madeRows[0], 0);
+
+        const juce::uint32* made = nullptr;
+        size_t k = 0;
         for (auto y = run.getStart(); y < run.getEnd(); ++y)
         {
-            if (y + 1 < run.getEnd())
-                copyRow (y + 1);
-            finishRow (y);
+            if (k == madeRows.size() || madeRows[k] != y)
+            {
+                canvas->setRow (y, made, device.getWidth());
+                continue;
+            }
+
+            if (k + ahead < madeRows.size())
+                prefetchRow (madeRows[k + ahead]);
+            if (k + 1 < madeRows.size())
+                copyRow (madeRows[k + 1], (k + 1) & 1);
+            made = finishRow (y, k & 1);
+            ++k;
         }
     }
 
@@ -1384,8 +1427,10 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
         // Only the view: it serves no other scroll.
         strip.tiles.clear();
         strip.edges.clear();
+        strip.edgesAbove.clear();
         strip.tiles.push_back (drawTile (scale, scrollDevice, (int) viewWidth, height));
         strip.edges.emplace_back();
+        strip.edgesAbove.emplace_back();
         strip.width = (int) viewWidth;
         strip.scale = scale;
         strip.firstScroll = scrollDevice;
@@ -1408,6 +1453,7 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     {
         strip.tiles.clear();
         strip.edges.clear();
+        strip.edgesAbove.clear();
         strip.width = 0;
         strip.scale = scale;
         strip.firstScroll = first;
@@ -1416,6 +1462,7 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     const auto behind = (size_t) ((first - strip.firstScroll) / tileWidth);
     strip.tiles.erase (strip.tiles.begin(), strip.tiles.begin() + (std::ptrdiff_t) behind);
     strip.edges.erase (strip.edges.begin(), strip.edges.begin() + (std::ptrdiff_t) behind);
+    strip.edgesAbove.erase (strip.edgesAbove.begin(), strip.edgesAbove.begin() + (std::ptrdiff_t) behind);
     strip.firstScroll = first;
     strip.width -= (int) behind * tileWidth;
 
@@ -1423,6 +1470,7 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     {
         strip.tiles.push_back (drawTile (scale, strip.firstScroll + strip.width, tileWidth, height));
         strip.edges.push_back (edgesOf (strip.tiles.back(), strip.tiles.size() > 1 ? &strip.tiles[strip.tiles.size() - 2] : nullptr));
+        strip.edgesAbove.push_back (edgesAboveOf (strip.tiles.back()));
         strip.width += tileWidth;
     }
 }
@@ -1455,6 +1503,32 @@ std::vector<juce::uint64> PianoRollComponent::edgesOf (const juce::Image& tile, 
 
         for (int x = 1; x < width; ++x, p += stride)
             if (differs (p, p + stride))
+                row[x / 64] |= (juce::uint64) 1 << (x % 64);
+    }
+    return edges;
+}
+
+std::vector<juce::uint64> PianoRollComponent::edgesAboveOf (const juce::Image& tile)
+{
+    // Per row, a bit per column where the pixel differs from the one above it; all set on the
+    // first row.
+    const auto width = tile.getWidth(), height = tile.getHeight();
+    const auto wordsPerRow = (size_t) (width + 63) / 64;
+    std::vector<juce::uint64> edges (wordsPerRow * (size_t) height);
+    std::fill (edges.begin(), edges.begin() + (std::ptrdiff_t) wordsPerRow, ~(juce::uint64) 0);
+
+    const juce::Image::BitmapData pixels (tile, juce::Image::BitmapData::readOnly);
+    const auto stride = (size_t) pixels.pixelStride;
+    for (int y = 1; y < height; ++y)
+    {
+        auto* row = edges.data() + (size_t) y * wordsPerRow;
+        const auto* above = pixels.getLinePointer (y - 1);
+        const auto* p = pixels.getLinePointer (y);
+        if (std::memcmp (above, p, (size_t) width * stride) == 0)
+            continue;
+
+        for (int x = 0; x < width; ++x, p += stride, above += stride)
+            if (std::memcmp (above, p, stride) != 0)
                 row[x / 64] |= (juce::uint64) 1 << (x % 64);
     }
     return edges;

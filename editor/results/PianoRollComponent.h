@@ -131,6 +131,7 @@ private:
     {
         std::vector<juce::Image> tiles; // side by side, from the strip's first column, all as wide
         std::vector<std::vector<juce::uint64>> edges; // of each tile, from edgesOf
+        std::vector<std::vector<juce::uint64>> edgesAbove; // of each tile, from edgesAboveOf
         int width = 0;
         double scale = 0.0;
         juce::int64 firstScroll = 0; // device pixels of the song before the strip's first column
@@ -174,9 +175,12 @@ private:
         const juce::uint8* pixels; // a tile of the strip, from the part's first column
         int lineStride, pixelStride;
         int length, to; // columns, and where they go in a row put on the window
+        const juce::uint64* edgesAbove; // of the tile
+        int column;                     // of the tile where the part begins
     };
     std::vector<PicturePart> pictureParts; // of a column put on the window, reused
     std::vector<juce::uint32> composedRow;  // one row of it, made before it is put
+    std::vector<int> madeRows;              // of it, those not the row above again, reused
     std::vector<juce::Range<int>> changedRows; // of an area a move left in place, at a tick, reused
     qx::WindowPixels windowPixels;
 
@@ -208,6 +212,7 @@ private:
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
     juce::Image drawTile (double scale, juce::int64 scrollDevice, int width, int height);
     static std::vector<juce::uint64> edgesOf (const juce::Image& tile, const juce::Image* before);
+    static std::vector<juce::uint64> edgesAboveOf (const juce::Image& tile);
     bool stripFits (double scale) const;
     bool stripCovers (double scale, juce::int64 scrollDevice) const;
     int rulerStep() const; // seconds between the ruler's labels
