@@ -103,19 +103,6 @@ inline void copyOpaque (const juce::uint8* from, int pixelStride, int count, juc
         to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
 }
 
-/** Whether any of the bits [first, end) of a row of words is set. */
-bool anyBitIn (const juce::uint64* row, int first, int end)
-{
-    for (auto word = first / 64; word * 64 < end; ++word)
-    {
-        const auto low = juce::jmax (first - word * 64, 0), high = juce::jmin (end - word * 64, 64);
-        const auto mask = (high == 64 ? ~(juce::uint64) 0 : (((juce::uint64) 1 << high) - 1)) & ~(((juce::uint64) 1 << low) - 1);
-        if ((row[word] & mask) != 0)
-            return true;
-    }
-    return false;
-}
-
 /** Whether a whole multiple (0 or more) of step lies within [from, to]. */
 bool multipleWithin (double from, double to, double step)
 {
@@ -243,6 +230,28 @@ std::optional<double> clampedTime (double seconds)
     return juce::jlimit (0.0, PianoRollComponent::maxSeconds, seconds);
 }
 } // namespace
+
+//==============================================================================
+PianoRollComponent::BitSpan::BitSpan (int first, int end)
+    : firstWord (first / 64),
+      lastWord ((end - 1) / 64),
+      firstMask (~(juce::uint64) 0 << (first % 64)),
+      lastMask (~(juce::uint64) 0 >> (63 - (end - 1) % 64))
+{
+    jassert (0 <= first && first < end);
+    if (firstWord == lastWord)
+        firstMask = lastMask = firstMask & lastMask;
+}
+
+bool PianoRollComponent::BitSpan::anyIn (const juce::uint64* row) const
+{
+    if (((row[firstWord] & firstMask) | (row[lastWord] & lastMask)) != 0)
+        return true;
+    for (auto word = firstWord + 1; word < lastWord; ++word)
+        if (row[word] != 0)
+            return true;
+    return false;
+}
 
 //==============================================================================
 std::vector<PianoRollComponent::Note> extractNotes (const juce::MidiMessageSequence& sequence)
@@ -702,7 +711,7 @@ bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<i
     struct Piece
     {
         const juce::uint64* edges;
-        int from, to; // columns of the tile
+        BitSpan columns; // of the tile
     };
     std::array<Piece, 3> pieces {};
     size_t pieceCount = 0;
@@ -714,7 +723,7 @@ bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<i
         if (pieceCount == pieces.size())
             return false;
 
-        pieces[pieceCount++] = { strip.edges[(size_t) tile].data(), (int) (column - tile * tileWidth), (int) (end - tile * tileWidth) };
+        pieces[pieceCount++] = { strip.edges[(size_t) tile].data(), { (int) (column - tile * tileWidth), (int) (end - tile * tileWidth) } };
         column = end;
     }
 
@@ -723,7 +732,7 @@ bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<i
     {
         bool differs = false;
         for (size_t i = 0; i < pieceCount && ! differs; ++i)
-            differs = anyBitIn (pieces[i].edges + (size_t) y * wordsPerRow, pieces[i].from, pieces[i].to);
+            differs = pieces[i].columns.anyIn (pieces[i].edges + (size_t) y * wordsPerRow);
 
         if (! differs)
             continue;
@@ -879,7 +888,8 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
         const juce::Image::BitmapData in (strip.tiles[(size_t) i], juce::Image::BitmapData::readOnly);
         const auto& above = strip.edgesAbove[(size_t) i];
         pictureParts.push_back ({ in.getPixelPointer (part.getStart() - left, 0), in.lineStride, in.pixelStride, part.getLength(),
-                                  part.getStart() - first, above.empty() ? nullptr : above.data(), part.getStart() - left });
+                                  part.getStart() - first, above.empty() ? nullptr : above.data(),
+                                  { part.getStart() - left, part.getEnd() - left } });
     }
 
     // The playhead's columns, the border's side and its bottom rows, as paintOverChildren fills them.
@@ -965,7 +975,7 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
             return false;
         const auto row = (size_t) (device.getY() - noteTop + y);
         for (const auto& part : pictureParts)
-            if (part.edgesAbove == nullptr || anyBitIn (part.edgesAbove + row * wordsPerRow, part.column, part.column + part.length))
+            if (part.edgesAbove == nullptr || part.columns.anyIn (part.edgesAbove + row * wordsPerRow))
                 return false;
         return true;
     };

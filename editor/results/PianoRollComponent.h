@@ -170,13 +170,23 @@ private:
     };
     std::array<PlayheadShading, 2> playheadShadings; // the last two places asked for
     size_t lastShading = 0;
+    // Bits [first, end) of a tile's edges, tested in row after row: words and masks worked out once.
+    struct BitSpan
+    {
+        BitSpan() = default;
+        BitSpan (int first, int end);
+        bool anyIn (const juce::uint64* row) const;
+
+        int firstWord = 0, lastWord = 0;
+        juce::uint64 firstMask = 0, lastMask = 0;
+    };
     struct PicturePart
     {
         const juce::uint8* pixels; // a tile of the strip, from the part's first column
         int lineStride, pixelStride;
         int length, to; // columns, and where they go in a row put on the window
         const juce::uint64* edgesAbove; // of the tile
-        int column;                     // of the tile where the part begins
+        BitSpan columns;                // of the tile
     };
     std::vector<PicturePart> pictureParts; // of a column put on the window, reused
     std::vector<juce::uint32> composedRow;  // one row of it, made before it is put
