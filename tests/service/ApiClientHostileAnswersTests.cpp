@@ -25,8 +25,9 @@ struct RequestKind
 template <typename Result, typename Call>
 std::optional<Result> awaitResult (Call&& call)
 {
-    // Far below what the answers would take without a limit, far above what the limits allow.
-    return ApiClientTest::await<Result> (std::forward<Call> (call), 20000);
+    // Past the client's time-out below: a request that ignored its limit still ends, as a failure
+    // the test sees, rather than leaving the test to wait.
+    return ApiClientTest::await<Result> (std::forward<Call> (call), 30000);
 }
 
 template <typename Result>
@@ -43,10 +44,11 @@ struct HostileAnswerTest : ApiClientTest
 
     HostileAnswerTest()
     {
-        // Time-outs long enough for the limits to act first, short enough that a request that
-        // ignored them would stop long before the machine ran out of memory.
+        // Time-outs long enough for the limits to act first on a loaded machine under the
+        // sanitizers (the endless 64 MiB score alone took 2.4 s there, and over 4 s beside the
+        // other tests), short enough that a request that ignored them would stop within seconds.
         auto timing = qx::test::fastTiming();
-        timing.timeoutLimitMs = 4000;
+        timing.timeoutLimitMs = 15000;
         client = std::make_unique<qx::ApiClient> (hub.baseUrl(), timing);
         signIn();
 
