@@ -114,16 +114,15 @@ inline juce::uint32 blendChannel (juce::uint32 c, juce::uint32 add, juce::uint32
     return juce::jmin (255u, add + ((c * keep) >> 8));
 }
 
-/** The playhead's fills over count pixels of a row, as their columns' lanes say: each byte
-    keeps its share and has the fill's added, at most 255, fill by fill, as blendChannel does.
-    Four pixels at a time in 16-bit lanes where the compiler has vectors, so up to three pixels
-    past count are read and written again: the row and the lanes leave room for them. */
+/** One of the playhead's fills over count pixels of a row, as its columns' lanes say: each
+    byte keeps its share and has the fill's added, at most 255, as blendChannel does. Four
+    pixels at a time in 16-bit lanes where the compiler has vectors, so up to three pixels past
+    count are read and written again: the row and the lanes leave room for them. */
 #if JUCE_GCC || JUCE_CLANG
 using PixelBytes = juce::uint8 __attribute__ ((vector_size (16)));
 using ByteLanes = juce::uint16 __attribute__ ((vector_size (32)));
 
-inline __attribute__ ((always_inline)) void shadeBody (juce::uint32* row, int count, const juce::uint16* const* keep,
-                                                       const juce::uint16* const* add, size_t layers)
+inline __attribute__ ((always_inline)) void shadeBody (juce::uint32* row, int count, const juce::uint16* keep, const juce::uint16* add)
 {
     for (int x = 0; x < count; x += 4)
     {
@@ -131,14 +130,11 @@ inline __attribute__ ((always_inline)) void shadeBody (juce::uint32* row, int co
         std::memcpy (&bytes, row + x, sizeof (bytes));
         auto v = __builtin_convertvector (bytes, ByteLanes);
 
-        for (size_t i = 0; i < layers; ++i)
-        {
-            ByteLanes k, a;
-            std::memcpy (&k, keep[i] + 4 * x, sizeof (k));
-            std::memcpy (&a, add[i] + 4 * x, sizeof (a));
-            v = a + ((v * k) >> 8);
-            v = v > 255 ? 255 : v;
-        }
+        ByteLanes k, a;
+        std::memcpy (&k, keep + 4 * x, sizeof (k));
+        std::memcpy (&a, add + 4 * x, sizeof (a));
+        v = a + ((v * k) >> 8);
+        v = v > 255 ? 255 : v;
 
         bytes = __builtin_convertvector (v, PixelBytes);
         std::memcpy (row + x, &bytes, sizeof (bytes));
@@ -146,15 +142,15 @@ inline __attribute__ ((always_inline)) void shadeBody (juce::uint32* row, int co
 }
 
  #if JUCE_INTEL
-__attribute__ ((target ("avx2"))) void shadeWide (juce::uint32* row, int count, const juce::uint16* const* keep, const juce::uint16* const* add, size_t layers)
+__attribute__ ((target ("avx2"))) void shadeWide (juce::uint32* row, int count, const juce::uint16* keep, const juce::uint16* add)
 {
-    shadeBody (row, count, keep, add, layers);
+    shadeBody (row, count, keep, add);
 }
  #endif
 
-void shadeBaseline (juce::uint32* row, int count, const juce::uint16* const* keep, const juce::uint16* const* add, size_t layers)
+void shadeBaseline (juce::uint32* row, int count, const juce::uint16* keep, const juce::uint16* add)
 {
-    shadeBody (row, count, keep, add, layers);
+    shadeBody (row, count, keep, add);
 }
 
  #if JUCE_INTEL
@@ -163,19 +159,14 @@ const auto shadeRow = qx::processorHasWideLanes (false) ? shadeWide : shadeBasel
 const auto shadeRow = shadeBaseline;
  #endif
 #else
-void shadeRow (juce::uint32* row, int count, const juce::uint16* const* keep, const juce::uint16* const* add, size_t layers)
+void shadeRow (juce::uint32* row, int count, const juce::uint16* keep, const juce::uint16* add)
 {
     for (int x = 0; x < count; ++x)
     {
         auto p = row[x];
         juce::uint32 out = 0;
         for (int b = 0; b < 4; ++b)
-        {
-            auto c = (p >> (8 * b)) & 0xff;
-            for (size_t i = 0; i < layers; ++i)
-                c = blendChannel (c, add[i][4 * x + b], keep[i][4 * x + b]);
-            out |= c << (8 * b);
-        }
+            out |= blendChannel ((p >> (8 * b)) & 0xff, add[4 * x + b], keep[4 * x + b]) << (8 * b);
         row[x] = out;
     }
 }
@@ -723,7 +714,7 @@ bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<i
         if (pieceCount == pieces.size())
             return false;
 
-        pieces[pieceCount++] = { strip.edges[(size_t) tile].data(), { (int) (column - tile * tileWidth), (int) (end - tile * tileWidth) } };
+        pieces[pieceCount++] = { strip.edges[(size_t) tile].left.data(), { (int) (column - tile * tileWidth), (int) (end - tile * tileWidth) } };
         column = end;
     }
 
@@ -886,7 +877,7 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
 
         // The tiles are the program's own memory: their pixels stay where the data says.
         const juce::Image::BitmapData in (strip.tiles[(size_t) i], juce::Image::BitmapData::readOnly);
-        const auto& above = strip.edgesAbove[(size_t) i];
+        const auto& above = strip.edges[(size_t) i].above;
         pictureParts.push_back ({ in.getPixelPointer (part.getStart() - left, 0), in.lineStride, in.pixelStride, part.getLength(),
                                   part.getStart() - first, above.empty() ? nullptr : above.data(),
                                   { part.getStart() - left, part.getEnd() - left } });
@@ -955,7 +946,7 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
     {
         auto* row = composedRow.data() + slot * rowLength;
         for (size_t i = 0; i < fillCount; ++i)
-            shadeRow (row + fills[i].from, fills[i].count, &fills[i].keep, &fills[i].add, 1);
+            shadeRow (row + fills[i].from, fills[i].count, fills[i].keep, fills[i].add);
 
         if (y >= bottomFrom)
             blend (row, row + device.getWidth(), borderBlend);
@@ -1437,10 +1428,8 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
         // Only the view: it serves no other scroll.
         strip.tiles.clear();
         strip.edges.clear();
-        strip.edgesAbove.clear();
         strip.tiles.push_back (drawTile (scale, scrollDevice, (int) viewWidth, height));
         strip.edges.emplace_back();
-        strip.edgesAbove.emplace_back();
         strip.width = (int) viewWidth;
         strip.scale = scale;
         strip.firstScroll = scrollDevice;
@@ -1463,7 +1452,6 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     {
         strip.tiles.clear();
         strip.edges.clear();
-        strip.edgesAbove.clear();
         strip.width = 0;
         strip.scale = scale;
         strip.firstScroll = first;
@@ -1472,7 +1460,6 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     const auto behind = (size_t) ((first - strip.firstScroll) / tileWidth);
     strip.tiles.erase (strip.tiles.begin(), strip.tiles.begin() + (std::ptrdiff_t) behind);
     strip.edges.erase (strip.edges.begin(), strip.edges.begin() + (std::ptrdiff_t) behind);
-    strip.edgesAbove.erase (strip.edgesAbove.begin(), strip.edgesAbove.begin() + (std::ptrdiff_t) behind);
     strip.firstScroll = first;
     strip.width -= (int) behind * tileWidth;
 
@@ -1480,18 +1467,21 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     {
         strip.tiles.push_back (drawTile (scale, strip.firstScroll + strip.width, tileWidth, height));
         strip.edges.push_back (edgesOf (strip.tiles.back(), strip.tiles.size() > 1 ? &strip.tiles[strip.tiles.size() - 2] : nullptr));
-        strip.edgesAbove.push_back (edgesAboveOf (strip.tiles.back()));
         strip.width += tileWidth;
     }
 }
 
-std::vector<juce::uint64> PianoRollComponent::edgesOf (const juce::Image& tile, const juce::Image* before)
+PianoRollComponent::TileEdges PianoRollComponent::edgesOf (const juce::Image& tile, const juce::Image* before)
 {
-    // Per row, a bit per column where the pixel differs from the one left of it; the first
-    // column's against the last of the tile before, or set where there is none.
+    // Per row, a bit per column where the pixel differs from the one left of it (the first
+    // column's against the last of the tile before, or set where there is none), and a bit per
+    // column where it differs from the one above it (all set on the first row).
     const auto width = tile.getWidth(), height = tile.getHeight();
     const auto wordsPerRow = (size_t) (width + 63) / 64;
-    std::vector<juce::uint64> edges (wordsPerRow * (size_t) height);
+    TileEdges edges;
+    edges.left.resize (wordsPerRow * (size_t) height);
+    edges.above.resize (wordsPerRow * (size_t) height);
+    std::fill (edges.above.begin(), edges.above.begin() + (std::ptrdiff_t) wordsPerRow, ~(juce::uint64) 0);
 
     const juce::Image::BitmapData pixels (tile, juce::Image::BitmapData::readOnly);
     std::optional<juce::Image::BitmapData> left;
@@ -1506,7 +1496,7 @@ std::vector<juce::uint64> PianoRollComponent::edgesOf (const juce::Image& tile, 
 
     for (int y = 0; y < height; ++y)
     {
-        auto* row = edges.data() + (size_t) y * wordsPerRow;
+        auto* row = edges.left.data() + (size_t) y * wordsPerRow;
         const auto* p = pixels.getLinePointer (y);
         if (! left.has_value() || differs (left->getPixelPointer (left->width - 1, y), p))
             row[0] |= 1;
@@ -1514,32 +1504,19 @@ std::vector<juce::uint64> PianoRollComponent::edgesOf (const juce::Image& tile, 
         for (int x = 1; x < width; ++x, p += stride)
             if (differs (p, p + stride))
                 row[x / 64] |= (juce::uint64) 1 << (x % 64);
-    }
-    return edges;
-}
 
-std::vector<juce::uint64> PianoRollComponent::edgesAboveOf (const juce::Image& tile)
-{
-    // Per row, a bit per column where the pixel differs from the one above it; all set on the
-    // first row.
-    const auto width = tile.getWidth(), height = tile.getHeight();
-    const auto wordsPerRow = (size_t) (width + 63) / 64;
-    std::vector<juce::uint64> edges (wordsPerRow * (size_t) height);
-    std::fill (edges.begin(), edges.begin() + (std::ptrdiff_t) wordsPerRow, ~(juce::uint64) 0);
+        if (y == 0)
+            continue;
 
-    const juce::Image::BitmapData pixels (tile, juce::Image::BitmapData::readOnly);
-    const auto stride = (size_t) pixels.pixelStride;
-    for (int y = 1; y < height; ++y)
-    {
-        auto* row = edges.data() + (size_t) y * wordsPerRow;
         const auto* above = pixels.getLinePointer (y - 1);
-        const auto* p = pixels.getLinePointer (y);
+        p = pixels.getLinePointer (y);
         if (std::memcmp (above, p, (size_t) width * stride) == 0)
             continue;
 
+        auto* rise = edges.above.data() + (size_t) y * wordsPerRow;
         for (int x = 0; x < width; ++x, p += stride, above += stride)
-            if (std::memcmp (above, p, stride) != 0)
-                row[x / 64] |= (juce::uint64) 1 << (x % 64);
+            if (differs (above, p))
+                rise[x / 64] |= (juce::uint64) 1 << (x % 64);
     }
     return edges;
 }

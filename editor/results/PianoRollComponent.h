@@ -123,6 +123,13 @@ private:
     size_t spriteBytes = 0;
     double spriteScale = 0.0;
 
+    // Of a tile of the strip, per row, a bit per column where a pixel differs from its
+    // neighbour on the left, and from the one above.
+    struct TileEdges
+    {
+        std::vector<juce::uint64> left, above;
+    };
+
     // The note area's grid and notes over a stretch of the song wider than the view, at the
     // screen's resolution: a view that scrolls within it, or a playhead moving over it, copies it
     // instead of drawing every note again. Notes are drawn the same wherever the view cuts them,
@@ -130,8 +137,7 @@ private:
     struct Strip
     {
         std::vector<juce::Image> tiles; // side by side, from the strip's first column, all as wide
-        std::vector<std::vector<juce::uint64>> edges; // of each tile, from edgesOf
-        std::vector<std::vector<juce::uint64>> edgesAbove; // of each tile, from edgesAboveOf
+        std::vector<TileEdges> edges; // of each tile, from edgesOf
         int width = 0;
         double scale = 0.0;
         juce::int64 firstScroll = 0; // device pixels of the song before the strip's first column
@@ -221,8 +227,7 @@ private:
     void paintLayers (juce::Graphics&, const View&, bool fromStrip);
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
     juce::Image drawTile (double scale, juce::int64 scrollDevice, int width, int height);
-    static std::vector<juce::uint64> edgesOf (const juce::Image& tile, const juce::Image* before);
-    static std::vector<juce::uint64> edgesAboveOf (const juce::Image& tile);
+    static TileEdges edgesOf (const juce::Image& tile, const juce::Image* before);
     bool stripFits (double scale) const;
     bool stripCovers (double scale, juce::int64 scrollDevice) const;
     int rulerStep() const; // seconds between the ruler's labels
