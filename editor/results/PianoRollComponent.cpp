@@ -866,8 +866,10 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
     if (! canvas.has_value())
         return false;
 
-    // The notes' picture, in the parts of the tiles the columns lie in.
+    // The notes' picture, in the parts of the tiles the columns lie in, read from the tiles'
+    // bands where they have edges and the columns are few enough for their bands to be kept.
     const auto first = (int) (scrollDevice - strip.firstScroll) + device.getX() - noteLeft;
+    const auto fromBands = (size_t) device.getWidth() / 64 + 2 <= maxBands;
     pictureParts.clear();
     for (int i = 0, left = 0; i < (int) strip.tiles.size(); left += strip.tiles[(size_t) i++].getWidth())
     {
@@ -875,12 +877,25 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
         if (part.isEmpty())
             continue;
 
-        // The tiles are the program's own memory: their pixels stay where the data says.
-        const juce::Image::BitmapData in (strip.tiles[(size_t) i], juce::Image::BitmapData::readOnly);
         const auto& above = strip.edges[(size_t) i].above;
-        pictureParts.push_back ({ in.getPixelPointer (part.getStart() - left, 0), in.lineStride, in.pixelStride, part.getLength(),
-                                  part.getStart() - first, above.empty() ? nullptr : above.data(),
-                                  { part.getStart() - left, part.getEnd() - left } });
+        if (above.empty() || ! fromBands)
+        {
+            // The tiles are the program's own memory: their pixels stay where the data says.
+            const juce::Image::BitmapData in (strip.tiles[(size_t) i], juce::Image::BitmapData::readOnly);
+            pictureParts.push_back ({ in.getPixelPointer (part.getStart() - left, 0), in.lineStride, in.pixelStride, part.getLength(),
+                                      part.getStart() - first, above.empty() ? nullptr : above.data(),
+                                      { part.getStart() - left, part.getEnd() - left }, nullptr });
+            continue;
+        }
+
+        for (auto column = part.getStart() - left; column < part.getEnd() - left;)
+        {
+            const auto word = column / 64, end = juce::jmin (part.getEnd() - left, (word + 1) * 64);
+            const auto& band = bandOf ((size_t) i, word);
+            pictureParts.push_back ({ reinterpret_cast<const juce::uint8*> (band.pixels.data() + (column - word * 64)), 64 * 4, 4,
+                                      end - column, column + left - first, above.data(), { column, end }, band.rowOf.data() });
+            column = end;
+        }
     }
 
     // The playhead's columns, the border's side and its bottom rows, as paintOverChildren fills them.
@@ -922,15 +937,21 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
     composedRow.resize (2 * rowLength);
     const auto pictureRow = [&] (const PicturePart& part, int y)
     {
-        return part.pixels + (size_t) (device.getY() - noteTop + y) * (size_t) part.lineStride;
+        const auto row = (size_t) (device.getY() - noteTop + y);
+        return part.pixels + (size_t) (part.rowOf != nullptr ? part.rowOf[row] : row) * (size_t) part.lineStride;
     };
     const auto copyRow = [&] (int y, size_t slot)
     {
         for (const auto& part : pictureParts)
-            copyOpaque (pictureRow (part, y), part.pixelStride, part.length, composedRow.data() + slot * rowLength + (size_t) part.to);
+        {
+            auto* to = composedRow.data() + slot * rowLength + (size_t) part.to;
+            if (part.rowOf != nullptr)
+                std::memcpy (to, pictureRow (part, y), (size_t) part.length * sizeof (juce::uint32));
+            else
+                copyOpaque (pictureRow (part, y), part.pixelStride, part.length, to);
+        }
     };
-    // A row of the picture lies a tile's width from the next, seldom in the cache: it is asked
-    // for some rows before it is made.
+    // A row of the picture is seldom in the cache: it is asked for some rows before it is made.
     const auto prefetchRow = [&] (int y)
     {
         for (const auto& part : pictureParts)
@@ -1471,6 +1492,55 @@ void PianoRollComponent::makeStrip (double scale, juce::int64 scrollDevice)
     }
 }
 
+const PianoRollComponent::TileBand& PianoRollComponent::bandOf (size_t tile, int word)
+{
+    auto& edges = strip.edges[tile];
+    const auto& image = strip.tiles[tile];
+    const auto wordsPerRow = (size_t) (image.getWidth() + 63) / 64;
+    if (edges.bands.size() != wordsPerRow)
+        edges.bands.resize (wordsPerRow);
+
+    auto& band = edges.bands[(size_t) word];
+    band.lastRead = ++strip.bandReads;
+    if (! band.rowOf.empty())
+        return band;
+
+    // Few are kept: each is read a tick at a time by the playhead's columns or those coming
+    // into view, which move on.
+    size_t kept = 0;
+    TileBand* oldest = nullptr;
+    for (auto& e : strip.edges)
+        for (auto& b : e.bands)
+            if (! b.rowOf.empty())
+            {
+                ++kept;
+                if (oldest == nullptr || b.lastRead < oldest->lastRead)
+                    oldest = &b;
+            }
+    if (kept >= maxBands)
+        *oldest = {};
+
+    const auto height = image.getHeight();
+    const auto rowDiffers = [&] (int y) { return y == 0 || edges.above[(size_t) y * wordsPerRow + (size_t) word] != 0; };
+    size_t distinct = 0;
+    for (int y = 0; y < height; ++y)
+        if (rowDiffers (y))
+            ++distinct;
+
+    const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+    const auto from = word * 64, count = juce::jmin (64, image.getWidth() - from);
+    band.pixels.assign (distinct * 64, 0);
+    band.rowOf.resize ((size_t) height);
+    distinct = 0;
+    for (int y = 0; y < height; ++y)
+    {
+        if (rowDiffers (y))
+            copyOpaque (in.getPixelPointer (from, y), in.pixelStride, count, band.pixels.data() + 64 * distinct++);
+        band.rowOf[(size_t) y] = (juce::uint32) distinct - 1;
+    }
+    return band;
+}
+
 PianoRollComponent::TileEdges PianoRollComponent::edgesOf (const juce::Image& tile, const juce::Image* before)
 {
     // Per row, a bit per column where the pixel differs from the one left of it (the first
@@ -1498,21 +1568,29 @@ PianoRollComponent::TileEdges PianoRollComponent::edgesOf (const juce::Image& ti
     {
         auto* row = edges.left.data() + (size_t) y * wordsPerRow;
         const auto* p = pixels.getLinePointer (y);
+
+        // Most rows are the row above again: so are their bits within the tile.
+        const auto sameAsAbove = y > 0 && std::memcmp (pixels.getLinePointer (y - 1), p, (size_t) width * stride) == 0;
+        if (sameAsAbove)
+        {
+            std::copy (row - wordsPerRow, row, row);
+            row[0] &= ~(juce::uint64) 1;
+        }
+        else
+        {
+            for (int x = 1; x < width; ++x, p += stride)
+                if (differs (p, p + stride))
+                    row[x / 64] |= (juce::uint64) 1 << (x % 64);
+            p = pixels.getLinePointer (y);
+        }
+
         if (! left.has_value() || differs (left->getPixelPointer (left->width - 1, y), p))
             row[0] |= 1;
 
-        for (int x = 1; x < width; ++x, p += stride)
-            if (differs (p, p + stride))
-                row[x / 64] |= (juce::uint64) 1 << (x % 64);
-
-        if (y == 0)
+        if (y == 0 || sameAsAbove)
             continue;
 
         const auto* above = pixels.getLinePointer (y - 1);
-        p = pixels.getLinePointer (y);
-        if (std::memcmp (above, p, (size_t) width * stride) == 0)
-            continue;
-
         auto* rise = edges.above.data() + (size_t) y * wordsPerRow;
         for (int x = 0; x < width; ++x, p += stride, above += stride)
             if (differs (above, p))

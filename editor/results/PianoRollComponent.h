@@ -123,11 +123,23 @@ private:
     size_t spriteBytes = 0;
     double spriteScale = 0.0;
 
+    // Of the 64 columns of a word of a tile's edges: the rows that differ from the row above
+    // there (and the first), as opaque ARGB words side by side, and per row of the tile the one
+    // it is. The columns the roll puts read these in order: the tile's own rows lie a tile's
+    // width apart, and come cold from memory at every tick.
+    struct TileBand
+    {
+        std::vector<juce::uint32> pixels; // 64 words a row
+        std::vector<juce::uint32> rowOf;  // per row of the tile, its row of pixels
+        juce::uint64 lastRead = 0;
+    };
+
     // Of a tile of the strip, per row, a bit per column where a pixel differs from its
     // neighbour on the left, and from the one above.
     struct TileEdges
     {
         std::vector<juce::uint64> left, above;
+        std::vector<TileBand> bands; // of each word of a row, made when first read
     };
 
     // The note area's grid and notes over a stretch of the song wider than the view, at the
@@ -141,10 +153,12 @@ private:
         int width = 0;
         double scale = 0.0;
         juce::int64 firstScroll = 0; // device pixels of the song before the strip's first column
+        juce::uint64 bandReads = 0;
     };
     Strip strip;
     static constexpr double stripSeconds = 8.0; // of song past the view's right edge
     static constexpr double tilePixels = 128.0;  // width of a tile of the strip, before scaling
+    static constexpr size_t maxBands = 16;       // kept across the strip, the least lately read going first
     double drawnScale = 0.0;                    // of a paint drawn directly since the last layout,
     juce::int64 drawnScroll = 0;                // and its scroll
 
@@ -193,6 +207,7 @@ private:
         int length, to; // columns, and where they go in a row put on the window
         const juce::uint64* edgesAbove; // of the tile
         BitSpan columns;                // of the tile
+        const juce::uint32* rowOf;      // of a band, where the pixels are one; else none
     };
     std::vector<PicturePart> pictureParts; // of a column put on the window, reused
     std::vector<juce::uint32> composedRow;  // one row of it, made before it is put
@@ -228,6 +243,7 @@ private:
     void paintNoteArea (juce::Graphics&, double scale, juce::int64 scrollDevice, bool fromStrip);
     juce::Image drawTile (double scale, juce::int64 scrollDevice, int width, int height);
     static TileEdges edgesOf (const juce::Image& tile, const juce::Image* before);
+    const TileBand& bandOf (size_t tile, int word);
     bool stripFits (double scale) const;
     bool stripCovers (double scale, juce::int64 scrollDevice) const;
     int rulerStep() const; // seconds between the ruler's labels
