@@ -64,6 +64,13 @@ juce::MemoryBlock sineFont()
     writer.addSimplePreset ("sine", 0, 0, sample, { SoundFontWriter::gen (SoundFontWriter::sampleModes, 1) });
     return writer.build();
 }
+/** A pane over the roll that draws nothing: the window moves and puts none of the roll's pixels,
+    so what the ticks repaint is all that changes. */
+struct Pane final : juce::Component
+{
+    void paint (juce::Graphics&) override {}
+};
+
 /** A roll following a playback position the test moves, on a window of 560×300, with a record
     of what it asks to repaint. */
 struct FollowingRoll
@@ -401,13 +408,9 @@ TEST (PianoRollComponent, FollowingPlaybackLeavesTheScreenAsAFreshPaintWouldDraw
         roll.isPlaybackPlaying = [&] { return playing; };
         roll.loadMidiFile (song);
 
-        // A pane over the roll that draws nothing: the window moves none of the roll's pixels,
-        // so what the ticks repaint is all that changes (moves are checked on the window's own
+        // What the ticks repaint is all that changes (moves are checked on the window's own
         // pixels below).
-        struct Pane final : juce::Component
-        {
-            void paint (juce::Graphics&) override {}
-        } pane;
+        Pane pane;
 
         juce::Component holder;
         holder.addAndMakeVisible (roll);
@@ -467,6 +470,11 @@ TEST (PianoRollComponent, PlayheadMovingWithoutScrollRepaintsOnlyItsOwnStripAndS
     ResultFolder files;
     FollowingRoll following (files.song ("minute.mid", notePerSecond (60)), 1.0);
     auto& [position, roll, holder, recorder, window] = following;
+
+    // Else, once a paint has made the notes' picture, the roll puts the column itself.
+    Pane pane;
+    holder.addAndMakeVisible (pane);
+    pane.setBounds (holder.getLocalBounds());
     roll.timerCallback();
     window->snapshot();
     recorder->asked.clear();
