@@ -103,6 +103,12 @@ inline void copyOpaque (const juce::uint8* from, int pixelStride, int count, juc
         to[x] = reinterpret_cast<const juce::PixelRGB*> (from)->getNativeARGB();
 }
 
+/** The 64-bit words of a row of a tile's edge bits: a bit per column. */
+inline size_t edgeWordsPerRow (juce::int64 tileWidth)
+{
+    return (size_t) (tileWidth + 63) / 64;
+}
+
 /** Whether a whole multiple (0 or more) of step lies within [from, to]. */
 bool multipleWithin (double from, double to, double step)
 {
@@ -707,7 +713,7 @@ bool PianoRollComponent::rowsThatDiffer (juce::Range<int> columns, juce::Range<i
     std::array<Piece, 3> pieces {};
     size_t pieceCount = 0;
     const auto tileWidth = (juce::int64) strip.tiles.front().getWidth();
-    const auto wordsPerRow = (size_t) (tileWidth + 63) / 64;
+    const auto wordsPerRow = edgeWordsPerRow (tileWidth);
     for (auto column = from + 1; column < to;)
     {
         const auto tile = column / tileWidth, end = juce::jmin (to, (tile + 1) * tileWidth);
@@ -980,7 +986,7 @@ bool PianoRollComponent::drawOnWindow (const View& view, juce::Rectangle<int> de
 
     // A row whose picture is the row above's in these columns, on the same side of the border's
     // bottom, is the row above again: most rows of a key's lane are.
-    const auto wordsPerRow = strip.tiles.empty() ? (size_t) 0 : (size_t) (strip.tiles.front().getWidth() + 63) / 64;
+    const auto wordsPerRow = strip.tiles.empty() ? (size_t) 0 : edgeWordsPerRow (strip.tiles.front().getWidth());
     const auto sameAsAbove = [&] (int y)
     {
         if (y == bottomFrom)
@@ -1496,7 +1502,7 @@ const PianoRollComponent::TileBand& PianoRollComponent::bandOf (size_t tile, int
 {
     auto& edges = strip.edges[tile];
     const auto& image = strip.tiles[tile];
-    const auto wordsPerRow = (size_t) (image.getWidth() + 63) / 64;
+    const auto wordsPerRow = edgeWordsPerRow (image.getWidth());
     if (edges.bands.size() != wordsPerRow)
         edges.bands.resize (wordsPerRow);
 
@@ -1547,7 +1553,7 @@ PianoRollComponent::TileEdges PianoRollComponent::edgesOf (const juce::Image& ti
     // column's against the last of the tile before, or set where there is none), and a bit per
     // column where it differs from the one above it (all set on the first row).
     const auto width = tile.getWidth(), height = tile.getHeight();
-    const auto wordsPerRow = (size_t) (width + 63) / 64;
+    const auto wordsPerRow = edgeWordsPerRow (width);
     TileEdges edges;
     edges.left.resize (wordsPerRow * (size_t) height);
     edges.above.resize (wordsPerRow * (size_t) height);

@@ -202,7 +202,7 @@ private:
     };
     struct PicturePart
     {
-        const juce::uint8* pixels; // a tile of the strip, from the part's first column
+        const juce::uint8* pixels; // a tile of the strip or a band of one, from the part's first column
         int lineStride, pixelStride;
         int length, to; // columns, and where they go in a row put on the window
         const juce::uint64* edgesAbove; // of the tile
