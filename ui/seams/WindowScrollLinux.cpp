@@ -458,10 +458,11 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
     return WindowScroll::moved;
 }
 
-/** Shared memory segments the server reads pixels from, used in turn: a segment is written again
-    only once the server has handled the request that read it, as the program learns from any
-    answer or event; several, so that a frame seldom has to ask. Where the server shares no
-    memory, the pixels go through the connection from memory of this program's own. */
+/** Shared memory segments the server reads pixels from: each put's pixels follow the last
+    put's in the segment in use while they fit, then the next segment the server no longer reads
+    is begun again, as the program learns from any answer or event. A segment holds several
+    frames' puts, so that a frame seldom has to ask. Where the server shares no memory, the
+    pixels go through the connection from memory of this program's own. */
 struct WindowPixels::Memory
 {
     struct Segment
@@ -469,7 +470,8 @@ struct WindowPixels::Memory
         XShmSegmentInfo info {};
         XImage* image = nullptr;
         size_t bytes = 0;
-        unsigned long readBy = 0; // the request that reads it
+        size_t used = 0;          // from its start, by puts since it was last begun again
+        unsigned long readBy = 0; // the last request that reads it
     };
 
     /** A put begun and not yet sent. */
@@ -479,13 +481,18 @@ struct WindowPixels::Memory
         juce::Point<int> at;
         int width = 0, height = 0;
         Segment* segment = nullptr; // or the pixels are in `own`
+        size_t offset = 0;          // of its pixels in the segment
+        int stride = 0;             // pixels from a row to the next
     };
+
+    static constexpr size_t segmentBytes = 1 << 20; // at least, each
 
     ::Display* display = nullptr;
     int depth = 0;
     bool shared = false;
-    std::array<Segment, 8> segments;
-    size_t next = 0;
+    std::array<Segment, 4> segments;
+    size_t current = 0;
+    GC gc = nullptr; // for every put: a context serves any window of the screen and depth
     juce::HeapBlock<juce::uint32> own;
     size_t ownSize = 0;
     std::optional<Pending> pending;
@@ -498,6 +505,8 @@ struct WindowPixels::Memory
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
         for (auto& s : segments)
             release (s);
+        if (gc != nullptr)
+            XFreeGC (display, gc);
     }
 
     void release (Segment& s)
@@ -514,26 +523,36 @@ struct WindowPixels::Memory
         s = {};
     }
 
-    /** A segment the server no longer reads, its image made width × height pixels with rows
-        one after the other (rounded up to whole 16 bytes): a narrow column's rows then fill
-        whole cache lines, where rows a segment's width apart each took part of one or two. */
-    Segment* segmentFor (int width, int height)
+    /** Room for width × height pixels with rows one after the other (rounded up to whole 16
+        bytes): a narrow column's rows then fill whole cache lines, where rows a segment's width
+        apart each took part of one or two. */
+    bool roomFor (Pending& put)
     {
-        const auto stride = (width + 3) / 4 * 4;
-        const auto needed = (size_t) stride * (size_t) height * 4;
-        const auto processed = LastKnownRequestProcessed (display);
-        for (size_t i = 0; i < segments.size(); ++i)
+        put.stride = (put.width + 3) / 4 * 4;
+        const auto needed = (size_t) put.stride * (size_t) put.height * 4;
+
+        if (auto& inUse = segments[current]; inUse.image != nullptr && inUse.used + needed <= inUse.bytes)
         {
-            const auto& candidate = segments[(next + i) % segments.size()];
+            put.segment = &inUse;
+            put.offset = inUse.used;
+            inUse.used += needed;
+            return true;
+        }
+
+        const auto processed = LastKnownRequestProcessed (display);
+        auto pick = (current + 1) % segments.size();
+        for (size_t i = 1; i <= segments.size(); ++i)
+        {
+            const auto& candidate = segments[(current + i) % segments.size()];
             if (candidate.image == nullptr || candidate.readBy <= processed)
             {
-                next = (next + i) % segments.size();
+                pick = (current + i) % segments.size();
                 break;
             }
         }
 
-        auto& s = segments[next];
-        next = (next + 1) % segments.size();
+        current = pick;
+        auto& s = segments[pick];
 
         if (s.image != nullptr && s.bytes < needed)
             release (s);
@@ -542,14 +561,16 @@ struct WindowPixels::Memory
         {
             auto* x11 = juce::X11Symbols::getInstance();
             auto* visual = DefaultVisual (display, DefaultScreen (display));
+            const auto width = juce::jmax (put.stride, 64);
+            const auto height = juce::jmax (put.height, (int) ((segmentBytes / 4 + (size_t) width - 1) / (size_t) width));
             s.image = x11->xShmCreateImage (display, visual, (unsigned int) depth, ZPixmap, nullptr, &s.info,
-                                            (unsigned int) juce::jmax (stride, 64), (unsigned int) juce::jmax (height, 64));
+                                            (unsigned int) width, (unsigned int) height);
             if (s.image == nullptr || s.image->bits_per_pixel != 32)
             {
                 if (s.image != nullptr)
                     XDestroyImage (s.image);
                 s = {};
-                return nullptr;
+                return false;
             }
 
             s.bytes = (size_t) s.image->bytes_per_line * (size_t) s.image->height;
@@ -564,7 +585,7 @@ struct WindowPixels::Memory
                     shmdt (s.info.shmaddr);
                 XDestroyImage (s.image);
                 s = {};
-                return nullptr;
+                return false;
             }
 
             // Once the server holds it, the segment goes when both let go of it.
@@ -577,11 +598,10 @@ struct WindowPixels::Memory
             XSync (display, False);
         }
 
-        // The server reads the segment as the image says it is laid out.
-        s.image->width = stride;
-        s.image->height = height;
-        s.image->bytes_per_line = stride * 4;
-        return &s;
+        put.segment = &s;
+        put.offset = 0;
+        s.used = needed;
+        return true;
     }
 };
 
@@ -622,13 +642,12 @@ std::optional<WindowPixels::Canvas> WindowPixels::begin (juce::Component& compon
     put.at = target->peer->getComponent().getLocalPoint (&component, juce::Point<int>()) * target->scale + deviceArea.getPosition();
     put.width = deviceArea.getWidth();
     put.height = deviceArea.getHeight();
-    put.segment = memory->shared ? memory->segmentFor (put.width, put.height) : nullptr;
 
     Canvas canvas;
-    if (put.segment != nullptr)
+    if (memory->shared && memory->roomFor (put))
     {
-        canvas.pixels = reinterpret_cast<juce::uint32*> (put.segment->image->data);
-        canvas.stride = put.segment->image->bytes_per_line / 4;
+        canvas.pixels = reinterpret_cast<juce::uint32*> (put.segment->info.shmaddr + put.offset);
+        canvas.stride = put.stride;
     }
     else
     {
@@ -665,10 +684,19 @@ void WindowPixels::commit (const juce::Range<int>* rows, size_t count)
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* display = memory->display;
-    auto* gc = XCreateGC (display, put.window, 0, nullptr);
+    if (memory->gc == nullptr)
+        memory->gc = XCreateGC (display, put.window, 0, nullptr);
+    auto* gc = memory->gc;
 
     if (put.segment != nullptr)
     {
+        // The server reads the segment as the image says it is laid out.
+        auto* image = put.segment->image;
+        image->data = put.segment->info.shmaddr + put.offset;
+        image->width = put.stride;
+        image->height = put.height;
+        image->bytes_per_line = put.stride * 4;
+
         for (size_t i = 0; i < count; ++i)
         {
             const auto run = rows[i].getIntersectionWith ({ 0, put.height });
@@ -676,7 +704,7 @@ void WindowPixels::commit (const juce::Range<int>* rows, size_t count)
                 continue;
 
             put.segment->readBy = NextRequest (display);
-            juce::X11Symbols::getInstance()->xShmPutImage (display, put.window, gc, put.segment->image, 0, run.getStart(), put.at.x,
+            juce::X11Symbols::getInstance()->xShmPutImage (display, put.window, gc, image, 0, run.getStart(), put.at.x,
                                                            put.at.y + run.getStart(), (unsigned int) put.width, (unsigned int) run.getLength(), False);
         }
     }
@@ -707,7 +735,6 @@ void WindowPixels::commit (const juce::Range<int>* rows, size_t count)
             }
     }
 
-    XFreeGC (display, gc);
     unsent = true;
 }
 

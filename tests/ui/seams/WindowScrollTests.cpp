@@ -330,3 +330,45 @@ TEST (WindowScroll, PutsOnlyTheRowsItIsGivenAndLeavesTheRest)
         }
     EXPECT_EQ (wrong, 0);
 }
+
+TEST (WindowScroll, KeepsEachPutsPixelsUntilTheServerHasReadThem)
+{
+    // Puts far larger together than the memory the server reads them from, all queued before
+    // any is sent: memory is written again only once the server has read what lay there. Twice,
+    // as the memory is first made (and handed to the server) along the way.
+    Stripes stripes;
+    UiWindow window (stripes, 1200, 900);
+    drawWindowNow (window.peer());
+
+    qx::WindowPixels pixels;
+    const auto colourOf = [] (int k) { return 0xff000000u | (juce::uint32) (k * 0x152a3f + 0x102030) % 0xffffffu; };
+    std::vector<juce::Rectangle<int>> places;
+    for (int y = 0; y < 900; y += 300)
+        for (int x = 0; x < 1200; x += 300)
+            places.push_back ({ x, y, 300, 300 });
+
+    for (const auto first : { 0, (int) places.size() })
+    {
+        for (size_t k = 0; k < places.size(); ++k)
+        {
+            const auto canvas = pixels.begin (stripes, places[k], 1.0f);
+            ASSERT_TRUE (canvas.has_value());
+            const std::vector<juce::uint32> row (300, colourOf (first + (int) k));
+            for (int y = 0; y < 300; ++y)
+                canvas->setRow (y, row.data(), 300);
+            pixels.commit();
+        }
+        pixels.flush();
+        waitForWindowImageRead (window.peer());
+
+        const auto after = pixelsOnScreen (stripes, 1);
+        for (size_t k = 0; k < places.size(); ++k)
+        {
+            int wrong = 0;
+            for (int y = places[k].getY(); y < places[k].getBottom(); y += 7)
+                for (int x = places[k].getX(); x < places[k].getRight(); x += 7)
+                    wrong += after.getPixelAt (x, y).getARGB() != colourOf (first + (int) k);
+            EXPECT_EQ (wrong, 0) << "put " << first + (int) k;
+        }
+    }
+}
