@@ -89,7 +89,7 @@ void TransportBarComponent::setInfo (const juce::String& instrumentLabel, int no
     repaint();
 }
 
-juce::String TransportBarComponent::formatClock (double seconds)
+juce::int64 TransportBarComponent::clockSeconds (double seconds)
 {
     // A hostile file may last longer than any int holds: clamp before the conversion.
     constexpr double longest = 1.0e15;
@@ -97,8 +97,12 @@ juce::String TransportBarComponent::formatClock (double seconds)
     if (! (seconds > 0.0))
         seconds = 0.0;
 
-    const auto s = (juce::int64) std::min (seconds, longest);
-    return qx::minutesAndSeconds (s);
+    return (juce::int64) std::min (seconds, longest);
+}
+
+juce::String TransportBarComponent::formatClock (double seconds)
+{
+    return qx::minutesAndSeconds (clockSeconds (seconds));
 }
 
 double TransportBarComponent::songLength() const
@@ -130,14 +134,17 @@ void TransportBarComponent::refresh()
     const auto seconds = secondsOf (engine.positionSamples.load(), engine.sampleRate.load());
     const auto position = length > 0.0 ? std::min (length, seconds) : seconds;
 
-    const auto newPosition = formatClock (position);
-    const auto newLength = formatClock (length);
+    // The clock's text changes once a second: it is made only then, not at every frame.
+    const auto newPosition = clockSeconds (position);
+    const auto newLength = clockSeconds (length);
 
-    if (newPosition != positionText || newLength != lengthText)
+    if (newPosition != positionSeconds || newLength != lengthSeconds)
     {
         const auto previousWidth = positionTextWidth;
-        positionText = newPosition;
-        lengthText = newLength;
+        positionSeconds = newPosition;
+        lengthSeconds = newLength;
+        positionText = qx::minutesAndSeconds (newPosition);
+        lengthText = qx::minutesAndSeconds (newLength);
         positionTextWidth = getMonoFont (14.0f).getStringWidthFloat (positionText);
         repaintTime (previousWidth);
     }

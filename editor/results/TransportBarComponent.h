@@ -89,10 +89,12 @@ private:
     void repaintProgress();
     void repaintMovedProgress();
     void repaintTime (float previousTextWidth);
+    static juce::int64 clockSeconds (double seconds); // whole seconds, as the clock shows them
 
     qx::PlaybackEngine& engine;
     bool wasPlaying = false;
     juce::String positionText { "0:00" }, lengthText { "0:00" };
+    juce::int64 positionSeconds = 0, lengthSeconds = 0; // what the texts show
     float positionTextWidth = 0.0f;
     juce::String caption;
     juce::Rectangle<int> timeArea, captionArea, progressArea;
