@@ -603,16 +603,24 @@ bool PianoRollComponent::rulerAlike (juce::Rectangle<int> area, juce::int64 befo
     if (area.isEmpty())
         return true;
 
-    // Away from its ticks and their labels the ruler is the same everywhere; a label's text
-    // lies within 40 px right of its tick.
-    const auto secondsApart = (double) rulerStep();
+    // Away from its ticks and their labels the ruler is the same everywhere. A label's text
+    // begins 3 px right of its tick and is cut at 34 px; it reaches as far as the text is wide,
+    // and a few pixels more for its smoothing.
+    const auto step = (juce::int64) rulerStep();
     for (const auto scrollDevice : { beforeDevice, afterDevice })
     {
         const auto scroll = (double) scrollDevice / paintScale;
-        const auto from = (scroll + (double) area.getX() - noteArea.getX() - 41.0) / pixelsPerSecond;
-        const auto to = (scroll + (double) area.getRight() - noteArea.getX() + 2.0) / pixelsPerSecond;
-        if (multipleWithin (from, to, secondsApart))
-            return false;
+        const auto left = scroll + (double) area.getX() - noteArea.getX(), right = scroll + (double) area.getRight() - noteArea.getX();
+        const auto first = juce::jmax ((juce::int64) 0, (juce::int64) std::ceil ((left - 41.0) / pixelsPerSecond / (double) step));
+        const auto last = (juce::int64) std::floor ((right + 2.0) / pixelsPerSecond / (double) step);
+
+        for (auto i = first; i <= last; ++i)
+        {
+            const auto tick = (double) (i * step) * pixelsPerSecond;
+            const auto text = juce::jmin (34.0, (double) rulerFont.getStringWidthFloat (formatSeconds ((double) (i * step))));
+            if (tick + 3.0 + text + 4.0 >= left)
+                return false;
+        }
     }
     return true;
 }
