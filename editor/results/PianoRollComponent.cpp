@@ -16,6 +16,7 @@
 namespace
 {
 constexpr float rulerHeight = 14.0f;
+constexpr float rulerLabelGap = 3.0f, rulerLabelWidth = 34.0f; // a label's text, right of its tick
 constexpr float keyColumnWidth = 30.0f;
 constexpr int timerIntervalMs = 16;
 constexpr int maxDrawnWidth = 64; // the widest column the roll puts on the window itself
@@ -603,22 +604,22 @@ bool PianoRollComponent::rulerAlike (juce::Rectangle<int> area, juce::int64 befo
     if (area.isEmpty())
         return true;
 
-    // Away from its ticks and their labels the ruler is the same everywhere. A label's text
-    // begins 3 px right of its tick and is cut at 34 px; it reaches as far as the text is wide,
-    // and a few pixels more for its smoothing.
+    // Away from its ticks and their labels the ruler is the same everywhere. A label reaches as
+    // far as its text is wide, and a few pixels more for its smoothing.
+    constexpr double smoothing = 4.0, widest = rulerLabelGap + rulerLabelWidth + smoothing;
     const auto step = (juce::int64) rulerStep();
     for (const auto scrollDevice : { beforeDevice, afterDevice })
     {
         const auto scroll = (double) scrollDevice / paintScale;
         const auto left = scroll + (double) area.getX() - noteArea.getX(), right = scroll + (double) area.getRight() - noteArea.getX();
-        const auto first = juce::jmax ((juce::int64) 0, (juce::int64) std::ceil ((left - 41.0) / pixelsPerSecond / (double) step));
+        const auto first = juce::jmax ((juce::int64) 0, (juce::int64) std::ceil ((left - widest) / pixelsPerSecond / (double) step));
         const auto last = (juce::int64) std::floor ((right + 2.0) / pixelsPerSecond / (double) step);
 
         for (auto i = first; i <= last; ++i)
         {
             const auto tick = (double) (i * step) * pixelsPerSecond;
-            const auto text = juce::jmin (34.0, (double) rulerFont.getStringWidthFloat (formatSeconds ((double) (i * step))));
-            if (tick + 3.0 + text + 4.0 >= left)
+            const auto text = juce::jmin ((double) rulerLabelWidth, (double) rulerFont.getStringWidthFloat (formatSeconds ((double) (i * step))));
+            if (tick + rulerLabelGap + text + smoothing >= left)
                 return false;
         }
     }
@@ -1682,7 +1683,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g, double scroll) const
         g.setColour (secondLine);
         g.fillRect (x, rulerArea.getBottom() - 4.0f, 1.0f, 4.0f);
 
-        const auto label = juce::Rectangle<float> (x + 3.0f, rulerArea.getY(), 34.0f, rulerArea.getHeight());
+        const auto label = juce::Rectangle<float> (x + rulerLabelGap, rulerArea.getY(), rulerLabelWidth, rulerArea.getHeight());
         if (! g.clipRegionIntersects (label.getSmallestIntegerContainer()))
             continue;
         g.setColour (Palette::textMuted);
