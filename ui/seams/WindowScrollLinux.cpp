@@ -112,6 +112,11 @@ struct Sight
     // The last move that went unasked since the last question.
     juce::Component::SafePointer<juce::Component> unasked;
     juce::Rectangle<int> unaskedArea;
+
+    // The moves' graphics context, made once for the window: one a move was a request and an
+    // allocation at every frame.
+    GC copying = nullptr;
+    bool copyingExposes = false;
 };
 
 std::vector<Sight>& sights()
@@ -176,6 +181,12 @@ Sight& watch (::Display* display, ::Window window)
     const auto expose = XESetWireToEvent (display, Expose, onCoverChange);
     if (visibility != onCoverChange || expose != onCoverChange || display != hooked)
     {
+        // A former connection's contexts went with it.
+        if (display == hooked)
+            for (auto& s : sights())
+                if (s.copying != nullptr)
+                    XFreeGC (display, s.copying);
+
         former[VisibilityNotify] = visibility;
         former[Expose] = expose;
         hooked = display;
@@ -189,7 +200,11 @@ Sight& watch (::Display* display, ::Window window)
         XSelectInput (display, window, attributes.your_event_mask | VisibilityChangeMask);
 
     if (sights().size() >= 16)
+    {
+        if (auto* gc = sights().front().copying)
+            XFreeGC (display, gc);
         sights().erase (sights().begin());
+    }
     auto& sight = sights().emplace_back();
     sight.window = window;
     return sight;
@@ -379,21 +394,25 @@ WindowScroll scrollWindowArea (juce::Component& component, const juce::Rectangle
 
         // Where nothing lies over the window and nothing changed, the server is not asked what
         // it could not copy.
-        asking = ! watch (display, window).clear;
+        auto& sight = watch (display, window);
+        asking = ! sight.clear;
 
         XGCValues values {};
         values.graphics_exposures = asking ? True : False;
-        auto* gc = XCreateGC (display, window, GCGraphicsExposures, &values);
+        if (sight.copying == nullptr)
+            sight.copying = XCreateGC (display, window, GCGraphicsExposures, &values);
+        else if (sight.copyingExposes != asking)
+            XChangeGC (display, sight.copying, GCGraphicsExposures, &values);
+        sight.copyingExposes = asking;
 
         for (const auto& r : area)
         {
             const auto device = top.getLocalArea (&component, r) * scale;
             const auto width = device.getWidth() - std::abs (deviceDx);
             const auto from = deviceDx < 0 ? device.getX() - deviceDx : device.getX();
-            XCopyArea (display, window, window, gc, from, device.getY(), (unsigned int) width, (unsigned int) device.getHeight(),
+            XCopyArea (display, window, window, sight.copying, from, device.getY(), (unsigned int) width, (unsigned int) device.getHeight(),
                        from + deviceDx, device.getY());
         }
-        XFreeGC (display, gc);
     }
 
     // Pixels put in place of repaints follow the move to the server in the same write: each
