@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -618,12 +619,24 @@ bool PianoRollComponent::rulerAlike (juce::Rectangle<int> area, juce::int64 befo
         for (auto i = first; i <= last; ++i)
         {
             const auto tick = (double) (i * step) * pixelsPerSecond;
-            const auto text = juce::jmin ((double) rulerLabelWidth, (double) rulerFont.getStringWidthFloat (formatSeconds ((double) (i * step))));
+            const auto text = juce::jmin ((double) rulerLabelWidth, (double) labelWidth (i * step));
             if (tick + rulerLabelGap + text + smoothing >= left)
                 return false;
         }
     }
     return true;
+}
+
+float PianoRollComponent::labelWidth (juce::int64 seconds) const
+{
+    for (const auto& known : labelWidths)
+        if (known.seconds == seconds)
+            return known.width;
+
+    auto& slot = labelWidths[nextLabelWidth];
+    nextLabelWidth = (nextLabelWidth + 1) % labelWidths.size();
+    slot = { seconds, rulerFont.getStringWidthFloat (formatSeconds ((double) seconds)) };
+    return slot.width;
 }
 
 bool PianoRollComponent::labelsChangeAtLeft (juce::int64 beforeDevice, juce::int64 afterDevice) const
@@ -648,20 +661,40 @@ bool PianoRollComponent::pictureAlike (juce::Rectangle<int> area, juce::int64 be
     const auto noteLeft = (int) std::llround (noteArea.getX() * scale), noteTop = (int) std::llround (noteArea.getY() * scale);
     const auto device = area * s;
     const auto tileWidth = strip.tiles.front().getWidth();
-    const auto pixel = [&] (juce::int64 column, int row)
+    const auto top = device.getY() - noteTop, bottom = device.getBottom() - noteTop;
+    if (top < 0 || bottom > strip.tiles.front().getHeight())
+        return false;
+
+    // The tiles' pixels read straight from their memory (the program's own, where the data says
+    // they are): the tiles are opaque, so pixels whose bytes differ are other colours.
+    struct Reader
     {
-        const auto& tile = strip.tiles[(size_t) (column / tileWidth)];
-        return tile.getPixelAt ((int) (column % tileWidth), row);
+        size_t tile = std::numeric_limits<size_t>::max();
+        const juce::uint8* pixels = nullptr; // of the first row read
+        int lineStride = 0, pixelStride = 0;
+    };
+    const auto columnOf = [&] (Reader& r, juce::int64 column)
+    {
+        const auto tile = (size_t) (column / tileWidth);
+        if (tile != r.tile)
+        {
+            const juce::Image::BitmapData in (strip.tiles[tile], juce::Image::BitmapData::readOnly);
+            r = { tile, in.getLinePointer (top), in.lineStride, in.pixelStride };
+        }
+        return r.pixels + (size_t) (column % tileWidth) * (size_t) r.pixelStride;
     };
 
+    Reader before, after;
     for (int x = device.getX(); x < device.getRight(); ++x)
     {
         const auto a = beforeDevice - strip.firstScroll + x - noteLeft, b = afterDevice - strip.firstScroll + x - noteLeft;
         if (a < 0 || b < 0 || a >= strip.width || b >= strip.width)
             return false;
 
-        for (int y = device.getY() - noteTop; y < device.getBottom() - noteTop; ++y)
-            if (pixel (a, y) != pixel (b, y))
+        const auto* pa = columnOf (before, a);
+        const auto* pb = columnOf (after, b);
+        for (int y = 0; y < bottom - top; ++y)
+            if (std::memcmp (pa + y * before.lineStride, pb + y * after.lineStride, (size_t) before.pixelStride) != 0)
                 return false;
     }
     return true;

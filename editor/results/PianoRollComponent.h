@@ -116,6 +116,17 @@ private:
     std::vector<OctaveLabel> octaveLabels;
     juce::Font rulerFont, octaveFont;
 
+    // The text widths of the ruler labels last looked at, by their second: the same few are
+    // asked for at every tick.
+    struct LabelWidth
+    {
+        juce::int64 seconds = -1;
+        float width = 0.0f;
+    };
+    mutable std::array<LabelWidth, 4> labelWidths;
+    mutable size_t nextLabelWidth = 0;
+    float labelWidth (juce::int64 seconds) const;
+
     // Pictures of note shapes by colour, row and width (0: the long-note picture, cut in three).
     static constexpr int spriteSpan = 64;
     static constexpr size_t maxSpriteBytes = 24 * 1024 * 1024;

@@ -779,7 +779,7 @@ TEST (PianoRollComponent, AViewFollowingPlaybackMovesItsPixelsOnTheWindowAndShow
 
             for (int i = 0; i < 48; ++i)
             {
-                tick (0.125);
+                tick (0.13);
                 const auto different = differences() + (i % 4 == 3 ? cornersAgainstARepaint() : 0);
                 if (different != 0)
                 {
