@@ -477,8 +477,19 @@ BatchVoice startBatchVoice (SynthVoice& voice)
     b.modLfoLive = voice.modLfo.delta != 0.0f
                 && (region.modLfoToPitch != 0 || region.modLfoToFilterFc != 0 || region.modLfoToVolume != 0);
     b.vibLfoLive = voice.vibLfo.delta != 0.0f && region.vibLfoToPitch != 0;
-    b.step = std::pow (2.0, voice.pitchInputTimecents / 1200.0) * voice.pitchOutputFactor;
-    b.gain = decibelsToGain (voice.noteGainDB);
+    if (voice.stepOfCents != voice.pitchInputTimecents || voice.stepOfFactor != voice.pitchOutputFactor)
+    {
+        voice.step = std::pow (2.0, voice.pitchInputTimecents / 1200.0) * voice.pitchOutputFactor;
+        voice.stepOfCents = voice.pitchInputTimecents;
+        voice.stepOfFactor = voice.pitchOutputFactor;
+    }
+    if (voice.gainOfDB != voice.noteGainDB)
+    {
+        voice.gain = decibelsToGain (voice.noteGainDB);
+        voice.gainOfDB = voice.noteGainDB;
+    }
+    b.step = voice.step;
+    b.gain = voice.gain;
     b.cutoffCents = std::numeric_limits<float>::quiet_NaN();
     b.pitchCents = std::numeric_limits<double>::quiet_NaN();
     return b;

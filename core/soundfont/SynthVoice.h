@@ -5,6 +5,8 @@
 #include "core/soundfont/VoiceLfo.h"
 #include "core/soundfont/VoiceLowpass.h"
 
+#include <limits>
+
 namespace qx
 {
 
@@ -27,6 +29,12 @@ struct SynthVoice
     VoiceEnvelope ampEnv, modEnv;
     VoiceLowpass lowpass;
     VoiceLfo modLfo, vibLfo;
+
+    // The playback step and gain of the note's own pitch and level, with what they were made
+    // from: they stand for the whole note, and a power for each at every block was a share of
+    // the preview's cost.
+    double stepOfCents = std::numeric_limits<double>::quiet_NaN(), stepOfFactor = 0, step = 1;
+    float gainOfDB = std::numeric_limits<float>::quiet_NaN(), gain = 1;
 
     bool isPlaying() const { return playingPreset != -1; }
 };

@@ -128,7 +128,15 @@ void VoiceEnvelope::advance (int sampleCount, float outputRate)
     if (slope != 0.0f)
     {
         if (exponential)
-            level *= std::pow (slope, (float) sampleCount);
+        {
+            if (slope != chunkSlope || sampleCount != chunkSamples)
+            {
+                chunkFactor = std::pow (slope, (float) sampleCount);
+                chunkSlope = slope;
+                chunkSamples = sampleCount;
+            }
+            level *= chunkFactor;
+        }
         else
             level += slope * (float) sampleCount;
     }

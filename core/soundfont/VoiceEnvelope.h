@@ -30,6 +30,11 @@ struct VoiceEnvelope
     int samplesUntilNextSegment = 0;
     SoundFontRegion::Envelope parameters;
 
+    // An exponential segment's factor over a chunk, with the slope and length it was made for:
+    // chunks are mostly of one length, and a power at each was a share of a voice's cost.
+    float chunkSlope = 0.0f, chunkFactor = 1.0f;
+    int chunkSamples = 0;
+
     void setup (const SoundFontRegion::Envelope& regionEnvelope, int key, int midiVelocity, bool isAmpEnvelope, float outputRate);
 
     /** Enters the segment after segmentToLeave, skipping every segment that would last no
