@@ -178,8 +178,8 @@ void EditorFixture::renderBlocks (int count, float level, bool hostPlaying)
     }();
 
     hostTransport.playing = hostPlaying;
-    juce::AudioBuffer<float> buffer (2, (int) wave.size());
-    juce::MidiBuffer midi;
+    auto& buffer = hostBlock;
+    jassert (buffer.getNumSamples() == (int) wave.size());
 
     for (int i = 0; i < count; ++i)
     {
@@ -187,7 +187,8 @@ void EditorFixture::renderBlocks (int count, float level, bool hostPlaying)
             for (size_t n = 0; n < wave.size(); ++n)
                 buffer.setSample (ch, (int) n, level * wave[n]);
 
-        processor->processBlock (buffer, midi);
+        hostMidi.clear();
+        processor->processBlock (buffer, hostMidi);
     }
 }
 

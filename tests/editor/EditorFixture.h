@@ -42,6 +42,8 @@ public:
     };
 
     HostTransport hostTransport;
+    juce::AudioBuffer<float> hostBlock { 2, 512 }; // made once, as a host's audio thread keeps its buffers
+    juce::MidiBuffer hostMidi;
     std::unique_ptr<FakeHub> hub;
     std::unique_ptr<QuorvexProcessor> processor;
     std::unique_ptr<QuorvexEditor> editor;
