@@ -693,9 +693,10 @@ bool PianoRollComponent::pictureAlike (juce::Rectangle<int> area, juce::int64 be
 
         const auto* pa = columnOf (before, a);
         const auto* pb = columnOf (after, b);
-        for (int y = 0; y < bottom - top; ++y)
-            if (std::memcmp (pa + y * before.lineStride, pb + y * after.lineStride, (size_t) before.pixelStride) != 0)
-                return false;
+        for (int y = 0; y < bottom - top; ++y, pa += before.lineStride, pb += after.lineStride)
+            for (int k = 0; k < before.pixelStride; ++k)
+                if (pa[k] != pb[k])
+                    return false;
     }
     return true;
 }
