@@ -181,12 +181,8 @@ Sight& watch (::Display* display, ::Window window)
     const auto expose = XESetWireToEvent (display, Expose, onCoverChange);
     if (visibility != onCoverChange || expose != onCoverChange || display != hooked)
     {
-        // A former connection's contexts went with it.
-        if (display == hooked)
-            for (auto& s : sights())
-                if (s.copying != nullptr)
-                    XFreeGC (display, s.copying);
-
+        // A former connection's contexts went with it: freeing them here could reach memory that
+        // connection let go, which this one may use.
         former[VisibilityNotify] = visibility;
         former[Expose] = expose;
         hooked = display;
